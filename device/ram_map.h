@@ -1,0 +1,117 @@
+// Named device RAM variables (0xF780–0xFF7F). Values are big-endian; widths as noted.
+// Add a variable here, under its subsystem, when a new screen or routine starts using it.
+#pragma once
+
+#include "device/machine.h"
+
+namespace ram {
+
+// status_block (0xF780–0xF797): saved to EEPROM 0x0156 / 0x0256 by the status save.
+constexpr u16 status_block = 0xF780;
+constexpr u16 status_block_length = 24;
+constexpr u16 lifetime_steps = 0xF780;       // u32, held at 9,999,999
+constexpr u16 hour_count = 0xF784;           // u32, up to 9,999,999
+constexpr u16 clock_seconds = 0xF788;        // u32
+constexpr u16 day_count = 0xF78C;            // u16, up to 9999
+constexpr u16 watts = 0xF78E;                // u16, held at 9999
+constexpr u16 minute_count = 0xF790;         // u16, stays at 0xFFFF
+constexpr u16 watt_step_remainder = 0xF792;  // u8, 0–19
+constexpr u16 settings_byte = 0xF797;        // bit 0 route variant, bits 1–2 sound, bits 3–6 contrast, bit 7
+
+// Buttons (firmware bits: 0x02 centre, 0x04 left, 0x08 right).
+constexpr u16 buttons_down = 0xF798;
+constexpr u16 buttons_previous = 0xF799;
+constexpr u16 buttons_pressed = 0xF79A;
+constexpr u16 centre_hold_count = 0xF79B;
+
+// Counters and clock copies.
+constexpr u16 today_steps = 0xF79C;         // u32, held at 99,999
+constexpr u16 event_steps = 0xF7A0;         // u16, held at 9999
+constexpr u16 event_seconds = 0xF7A2;       // u16, held at 3600
+constexpr u16 shown_second = 0xF7A4;        // BCD
+constexpr u16 shown_minute = 0xF7A5;        // BCD
+constexpr u16 shown_hour = 0xF7A6;          // BCD
+constexpr u16 clock_change_flags = 0xF7A7;  // bit 0 minute, bit 1 hour, bit 2 day
+constexpr u16 day_start_hour = 0xF7A8;      // BCD
+constexpr u16 contrast_base = 0xF7A9;
+constexpr u16 menu_cursor = 0xF7AA;
+constexpr u16 ui_call_count = 0xF7AB;
+constexpr u16 frame_count = 0xF7AC;
+constexpr u16 ir_result = 0xF7AD;
+constexpr u16 sample_index = 0xF7AE;  // 0–63
+constexpr u16 display_timeout = 0xF7AF;
+constexpr u16 awake_timeout = 0xF7B0;
+constexpr u16 screen_state = 0xF7B1;
+constexpr u16 window_steps = 0xF7B2;
+constexpr u16 window_steps_counted = 0xF7B3;
+constexpr u16 step_pacer = 0xF7B4;
+constexpr u16 system_flags = 0xF7B5;
+constexpr u16 activity_flags = 0xF7B6;  // bits 3–4 power_state
+constexpr u16 ir_last_rx = 0xF7B8;      // u16
+constexpr u16 ir_rx_count = 0xF7BA;
+constexpr u16 centre_wake_armed = 0xF7BB;
+constexpr u16 transfer_end = 0xF7BE;  // u16: RAM address just past the latest EEPROM transfer
+constexpr u16 random_state = 0xF7C0;  // u32
+constexpr u16 sound_ptr = 0xF7C4;     // u16, 0 = no sound
+constexpr u16 sound_level = 0xF7C6;
+constexpr u16 note_periods = 0xF7C8;  // u16
+constexpr u16 gap_periods = 0xF7CA;   // u16
+constexpr u16 tempo = 0xF7CC;
+
+// Screens.
+constexpr u16 screen_sub = 0xF7CE;
+constexpr u16 screen_step = 0xF7CF;
+constexpr u16 screen_vars = 0xF7D0;  // 0xF7D0–0xF7DF
+constexpr u16 main_mode = 0xF7E0;      // u16
+constexpr u16 previous_mode = 0xF7E2;  // u16
+constexpr u16 draw_bank = 0xF7E4;
+
+// Step detection work areas.
+constexpr u16 spectrum = 0xF7E6;   // 32 × u16
+constexpr u16 peer_record = 0xF7E6;  // the record a peer sent (infrared)
+constexpr u16 samples_x = 0xF826;  // 64 × i8
+constexpr u16 sound_buffer = 0xF826;  // up to 192 bytes, the sound being played
+constexpr u16 samples_y = 0xF866;
+constexpr u16 samples_z = 0xF8A6;
+constexpr u16 step_fraction = 0xF8E8;  // 9 bits: bit 8 in 0xF8E8, bits 0–7 in 0xF8E9
+constexpr u16 strict_peak = 0xF8EF;
+constexpr u16 image_scratch = 0xF8F0;
+constexpr u16 fft_real = 0xF8F0;  // 64 × i16
+constexpr u16 fft_imag = 0xF970;  // 64 × i16
+constexpr u16 compose_canvas = 0xFA30;
+
+// Infrared connection.
+constexpr u16 ir_random = 0xF8B6;  // 4 bytes
+constexpr u16 ir_conn_id = 0xF8BA;  // 4 bytes
+constexpr u16 ir_link_state = 0xF8BE;
+constexpr u16 ir_timeouts = 0xF8BF;
+constexpr u16 ir_bad_packets = 0xF8C2;
+constexpr u16 ir_heard = 0xF8C3;
+constexpr u16 ir_pending = 0xF8C4;
+constexpr u16 ir_transfer = 0xF8C5;  // 8 bytes
+
+constexpr u16 hourly_record = 0xFF70;     // two-byte record checked every hour
+constexpr u16 inventory_masks = 0xFF70;   // 0xFF70 holdings grid, 0xFF72 received-items grid
+constexpr u16 commit_marker = 0xFF70;
+
+}  // namespace ram
+
+// system_flags bits
+constexpr u8 SYSTEM_REDRAW_DUE = 0x01;
+constexpr u8 SYSTEM_LOW_LEVEL = 0x02;
+constexpr u8 SYSTEM_HOURLY_CHECK_DUE = 0x04;
+constexpr u8 SYSTEM_WAKE_PRESS_PENDING = 0x08;
+constexpr u8 SYSTEM_BOOKKEEPING_SUSPENDED = 0x20;
+constexpr u8 SYSTEM_EEPROM_TRANSFER = 0x40;  // cleared by every EEPROM routine
+constexpr u8 SYSTEM_WINDOW_HAD_STEPS = 0x80;
+
+// activity_flags bits
+constexpr u8 ACTIVITY_WALK_EVENT_DUE = 0x01;
+constexpr u8 ACTIVITY_REGISTERED = 0x02;
+constexpr u8 ACTIVITY_COMPANION_WALKS = 0x04;
+constexpr u8 ACTIVITY_POWER_STATE_MASK = 0x18;
+
+// main_mode values: which main loop runs
+constexpr u16 MODE_WALKING = 0x7882;
+constexpr u16 MODE_SOUND = 0x7998;
+constexpr u16 MODE_CONNECTION = 0x08D6;

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs the Debian/Ubuntu packages the build and the tests need, when any is missing.
+# Uses apt-get directly as root, sudo otherwise.
+set -e
+packages="cmake make g++ pkg-config libsdl2-dev libssl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool"
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
