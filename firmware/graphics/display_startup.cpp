@@ -1,0 +1,2 @@
+#include "firmware/graphics/display_startup.h"
+void init_display(Machine&) {}

@@ -1,0 +1,1 @@
+#include "firmware/graphics/image_blits.h"
