@@ -1,2 +1,55 @@
 #include "firmware/graphics/display_startup.h"
-void init_display(Machine&) {}
+
+#include <initializer_list>
+
+#include "device/address_access.h"
+#include "device/eeprom_routines.h"
+#include "device/lcd_controller.h"
+#include "device/ram_map.h"
+#include "firmware/graphics/image_blits.h"
+
+namespace {
+
+constexpr u16 DEFAULT_SCRIPT = 0xBEB8;  // in the ROM asset window: contrast base, then commands
+constexpr u8 SCRIPT_SKIP = 0xFD;        // drops itself and the byte after it
+constexpr u8 SCRIPT_END = 0xFE;
+// A script that never ends stops after this many fetches (a stored record is 64 bytes).
+constexpr int SCRIPT_FETCH_LIMIT = 1338;
+
+void play_script(Machine& machine, u16 position) {
+    for (int fetched = 0; fetched < SCRIPT_FETCH_LIMIT; ++fetched) {
+        u8 byte = device_read(machine, static_cast<u16>(position + 1));
+        if (byte == SCRIPT_END) return;
+        if (byte == SCRIPT_SKIP) {
+            position = static_cast<u16>(position + 3);
+            lcd_command(machine.lcd, device_read(machine, position));  // passed on unexamined
+        } else {
+            position = static_cast<u16>(position + 1);
+            lcd_command(machine.lcd, byte);
+        }
+    }
+}
+
+}  // namespace
+
+void init_display(Machine& machine) {
+    write_be16(machine, ram::transfer_end, 0xF930);
+    read_redundant_record(machine, DISPLAY_SCRIPT_RECORD, ram::image_scratch);
+    lcd_command(machine.lcd, 0xE1);  // leave power save
+
+    u8 stored_base = ram_read(machine, ram::image_scratch);
+    u16 source = (stored_base == 0x00 || stored_base == 0xFF) ? DEFAULT_SCRIPT : ram::image_scratch;
+    device_write(machine, ram::contrast_base, device_read(machine, source));
+    play_script(machine, source);
+
+    lcd_command(machine.lcd, 0xA6);
+    u8 adjustment = (ram_read(machine, ram::settings_byte) >> 3) & 0x0F;
+    lcd_command(machine.lcd, 0x81);
+    lcd_command(machine.lcd, static_cast<u8>(adjustment + ram_read(machine, ram::contrast_base)));
+
+    for (u8 bank : {1, 0}) {
+        device_write(machine, ram::draw_bank, bank);
+        for (u8 page = 0; page < 8; ++page) clear_bank_page(machine, page);
+    }
+    lcd_command(machine.lcd, 0xAF);
+}
