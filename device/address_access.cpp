@@ -3,7 +3,8 @@
 u8 device_read(const Machine& machine, u16 address) {
     int index = ram_index(address);
     if (index >= 0) return machine.ram[index];
-    if (address >= ROM_WINDOW_START && machine.rom_window != nullptr) return machine.rom_window[address - ROM_WINDOW_START];
+    bool in_window = address >= ROM_WINDOW_START && address < ROM_WINDOW_START + ROM_WINDOW_SIZE;
+    if (in_window && machine.rom_window != nullptr) return machine.rom_window[address - ROM_WINDOW_START];
     return 0xFF;
 }
 
