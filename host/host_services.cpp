@@ -60,18 +60,20 @@ void host_set_tone(void* user, u32 frequency, u8 level) {
     if (machine.audio_device != 0) SDL_UnlockAudioDevice(machine.audio_device);
 }
 
+// The phase is kept in whole 1/48000ths of a cycle (an integer frequency always leaves it on
+// one), so long tones do not drift: 1000 Hz gives exact runs of 24 samples, 1024 Hz 23 and 24.
 void square_wave_callback(void* user, u8* stream, int length) {
     Machine& machine = machine_of(user);
     int amplitude = machine.tone_level == 2 ? 6000 : machine.tone_level == 1 ? 2500 : 0;
     if (length < 2) return;
     int samples = length / 2;
-    double step = static_cast<double>(machine.tone_frequency) / AUDIO_SAMPLE_RATE;
-    double phase = machine.tone_phase;
+    u64 position = static_cast<u64>(std::llround(machine.tone_phase * AUDIO_SAMPLE_RATE)) % AUDIO_SAMPLE_RATE;
+    u64 step = machine.tone_frequency % AUDIO_SAMPLE_RATE;
     bool silent = machine.tone_frequency == 0 || amplitude == 0;
     for (int i = 0; i < samples; ++i) {
-        i16 sample = silent ? 0 : static_cast<i16>(phase < 0.5 ? amplitude : -amplitude);
+        i16 sample = silent ? 0 : static_cast<i16>(position < AUDIO_SAMPLE_RATE / 2 ? amplitude : -amplitude);
         std::memcpy(stream + 2 * i, &sample, 2);  // signed 16-bit, host (little-endian) order
-        phase = (phase + step) - std::floor(phase + step);
+        position = (position + step) % AUDIO_SAMPLE_RATE;
     }
-    machine.tone_phase = phase;
+    machine.tone_phase = static_cast<double>(position) / AUDIO_SAMPLE_RATE;
 }
