@@ -16,6 +16,7 @@ constexpr u16 day_count = 0xF78C;            // u16, up to 9999
 constexpr u16 watts = 0xF78E;                // u16, held at 9999
 constexpr u16 minute_count = 0xF790;         // u16, stays at 0xFFFF
 constexpr u16 watt_step_remainder = 0xF792;  // u8, 0–19
+constexpr u16 journal_next = 0xF793;         // u8, 0–22: event journal entry written next
 constexpr u16 settings_byte = 0xF797;        // bit 0 route variant, bits 1–2 sound, bits 3–6 contrast, bit 7
 
 // Buttons (firmware bits: 0x02 centre, 0x04 left, 0x08 right).
