@@ -179,3 +179,27 @@ void draw_low_level_icon(Machine& machine, u8 x) {
     if (!ram_bit(machine, ram::system_flags, SYSTEM_LOW_LEVEL) || (frame_count(machine) & 0x04)) return;
     draw_eeprom_picture(machine, low_level_icon, x, 0, 8, 8);
 }
+
+int route_creature_of_slot(Machine& machine, u16 slot) {
+    constexpr u16 route_records = SCRATCH, slot_record = 0xF920;
+    load_picture(machine, walk_data::route_creatures, 48, route_records);
+    load_picture(machine, slot, 16, slot_record);
+    u16 id = read_be16(machine, slot_record);
+    for (int k = 0; k < 3; ++k)
+        if (read_be16(machine, static_cast<u16>(route_records + 16 * k)) == id) return k;
+    return -1;
+}
+
+void draw_lower_box_name(Machine& machine, u16 source) {
+    fill_page_band(machine, 6, 0x01);
+    fill_page_band(machine, 7, 0x80);
+    load_picture(machine, source, 320);
+    frame_buffer_border(machine, 80, SCRATCH, 7);
+    draw_image(machine, 0, 48, SCRATCH, 80, 16);
+}
+
+void draw_creature_sprite(Machine& machine, int k, u8 x, u8 y) {
+    constexpr u16 creature_sprites = 0x9A7E;  // 384 bytes per creature: two frames
+    u16 frame = static_cast<u16>(creature_sprites + 384 * k + 192 * (frame_count(machine) & 1));
+    draw_eeprom_picture(machine, frame, x, y, 32, 24);
+}

@@ -37,5 +37,13 @@ void draw_drop_icon(Machine& machine, u8 x, i8 shift);
 void draw_base_picture(Machine& machine, u16 overlay);
 // The same picture and overlay composed in image_scratch, not drawn.
 void compose_base_picture(Machine& machine, u16 overlay);
+// The route creature (0–2) whose id matches the caught-creature record at EEPROM `slot`, or
+// −1. Leaves the route's three records at RAM 0xF8F0 and the slot's record at 0xF920.
+int route_creature_of_slot(Machine& machine, u16 slot);
+// Frames the bottom two rows and draws an 80×16 name picture from the EEPROM in that box.
+void draw_lower_box_name(Machine& machine, u16 source);
+// The walking sprite (32×24) of route creature k, frame by frame_count bit 0, at (x, y).
+void draw_creature_sprite(Machine& machine, int k, u8 x, u8 y);
+
 // The blinking low-level icon at (x, 0), when system_flags bit 1 is set.
 void draw_low_level_icon(Machine& machine, u8 x);

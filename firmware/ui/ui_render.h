@@ -1,4 +1,6 @@
-// Draws the screen of the current state into the hidden display bank.
+// Draws the screen of the current state into the hidden display bank (the firmware tick has
+// cleared it and flips it afterwards), ending with the blinking low-level icon where the
+// state shows it.
 #pragma once
 
 #include "device/machine.h"

@@ -1,0 +1,117 @@
+#include "firmware/ui/slot_replace_screen.h"
+
+#include <initializer_list>
+
+#include "device/address_access.h"
+#include "device/eeprom_routines.h"
+#include "device/ram_map.h"
+#include "firmware/graphics/image_blits.h"
+#include "firmware/infrared/event_journal.h"
+#include "firmware/timing/melody_player.h"
+#include "firmware/timing/walk_data.h"
+#include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_state.h"
+
+namespace {
+
+constexpr u16 SCRATCH = ram::image_scratch;
+constexpr u16 item_names = 0xA8BE;
+constexpr u16 creature_names = 0xA4FE;
+constexpr u8 LAST_SLOT = 2;
+
+// 0xF7D0: 0 a creature is being stored, otherwise an item.
+bool replacing_item(const Machine& machine) { return ram_read(machine, ram::screen_vars) != 0; }
+
+// The route block after the records just written, then the journal entry after it.
+void journal_replacement(Machine& machine, u8 kind, u16 value, u8 variant) {
+    u16 route = read_be16(machine, ram::transfer_end);
+    load_eeprom(machine, walk_data::route_block, route, walk_data::route_block_length);
+    u16 entry = static_cast<u16>(route + walk_data::route_block_length);
+    write_be16(machine, ram::transfer_end, static_cast<u16>(entry + walk_data::journal_entry_length));
+    journal_append(machine, route, entry, kind, 0, value, variant);
+}
+
+void replace_item(Machine& machine, u8 slot, u8 item) {
+    load_eeprom(machine, walk_data::found_slots, SCRATCH, 12);
+    u16 id_address = static_cast<u16>(walk_data::route_item_ids + 2 * item);
+    u16 record = static_cast<u16>(SCRATCH + walk_data::item_slot_length * slot);
+    device_write(machine, record, eeprom_read_byte(machine, id_address));
+    device_write(machine, static_cast<u16>(record + 1), eeprom_read_byte(machine, static_cast<u16>(id_address + 1)));
+    ram_to_eeprom(machine, walk_data::found_slots, SCRATCH, 12);
+    journal_replacement(machine, 11, read_be16(machine, record), 0);
+}
+
+void replace_creature(Machine& machine, u8 slot, u8 creature) {
+    load_eeprom(machine, walk_data::caught_slots, SCRATCH, 48);
+    eeprom_to_ram(machine, static_cast<u16>(0x8F42 + 16 * creature), static_cast<u16>(SCRATCH + 16 * slot), 16);
+    ram_to_eeprom(machine, walk_data::caught_slots, SCRATCH, 48);
+    journal_replacement(machine, 13, 0, creature);
+}
+
+void draw_slot_item_name(Machine& machine, u8 cursor) {
+    write_be16(machine, ram::transfer_end, 0xF904);
+    load_eeprom(machine, static_cast<u16>(walk_data::found_slots + 4 * cursor), 0xF904, 2);
+    u16 id = read_be16(machine, 0xF904);
+    load_picture(machine, walk_data::route_item_ids, 20);
+    for (u16 k = 0; k < 10; ++k) {
+        if (read_be16(machine, static_cast<u16>(SCRATCH + 2 * k)) != id) continue;
+        load_picture(machine, static_cast<u16>(item_names + 384 * k), 384);
+        frame_buffer_border(machine, 96, SCRATCH, 15);
+        draw_image(machine, 0, 48, SCRATCH, 96, 16);
+        return;
+    }
+}
+
+void draw_slot_creature_name(Machine& machine, u8 cursor) {
+    write_be16(machine, ram::transfer_end, 0xF930);
+    int k = route_creature_of_slot(machine, static_cast<u16>(walk_data::caught_slots + 16 * cursor));
+    if (k >= 0) draw_lower_box_name(machine, static_cast<u16>(creature_names + 320 * k));
+}
+
+}  // namespace
+
+void slot_replace_input(Machine& machine) {
+    u8 pressed = buttons_pressed(machine);
+    if (pressed & BUTTON_LEFT) {
+        u8 cursor = ram_read(machine, ram::screen_step);
+        if (cursor == 0) {
+            go_home_with_sound(machine, sound::back);
+        } else {
+            device_write(machine, ram::screen_step, static_cast<u8>(cursor - 1));
+            play_sound(machine, sound::cursor);
+        }
+    }
+    if (pressed & BUTTON_RIGHT) {
+        u8 cursor = ram_read(machine, ram::screen_step);
+        if (cursor >= LAST_SLOT) {
+            play_sound(machine, sound::back);
+        } else {
+            device_write(machine, ram::screen_step, static_cast<u8>(cursor + 1));
+            play_sound(machine, sound::cursor);
+        }
+    }
+    if (pressed & BUTTON_CENTRE) {
+        u8 slot = ram_read(machine, ram::screen_step);
+        u8 find = ram_read(machine, ram::screen_sub);
+        if (replacing_item(machine))
+            replace_item(machine, slot, find);
+        else if (find != 0)
+            replace_creature(machine, slot, find);
+        go_home_with_sound(machine, sound::confirm);
+    }
+}
+
+void slot_replace_render(Machine& machine) {
+    u8 cursor = ram_read(machine, ram::screen_step);
+    draw_eeprom_picture(machine, 0x05F8, 0, 0, 8, 16);
+    draw_eeprom_picture(machine, 0x8B30, 8, 0, 80, 16);
+    load_picture(machine, 0x0528, 32);
+    u16 arrow = (ram_read(machine, ram::frame_count) & 1) ? SCRATCH + 16 : SCRATCH;
+    draw_image(machine, static_cast<u8>(20 * cursor + 24), 24, arrow, 8, 8);
+    load_picture(machine, replacing_item(machine) ? 0x0488 : 0x0460, 16);
+    for (u8 x : {24, 44, 64}) draw_image(machine, x, 32, SCRATCH, 8, 8);
+    if (replacing_item(machine))
+        draw_slot_item_name(machine, cursor);
+    else
+        draw_slot_creature_name(machine, cursor);
+}
