@@ -199,7 +199,10 @@ u16 analyse_step_window(Machine& machine) {
     analyse_axis(machine, ram::samples_x);
     analyse_axis(machine, ram::samples_y);
     analyse_axis(machine, ram::samples_z);
+    return count_window_steps(machine);
+}
 
+u16 count_window_steps(Machine& machine) {
     u16 largest = 0;
     for (u32 bin = 1; bin <= 29; ++bin) {
         u16 strength = spectrum_bin(machine, bin);

@@ -28,6 +28,10 @@ void analyse_axis(Machine& machine, u16 ring);
 // Returns the step value P of the window in 1/512 steps (0 when rejected).
 u16 analyse_step_window(Machine& machine);
 
+// The second half of the window analysis, on the spectrum already in RAM: the peak among
+// the ROM's candidates, acceptance against the largest bin, the steps and their fraction.
+u16 count_window_steps(Machine& machine);
+
 // Releases the steps of the last accepted window one by one, evenly over 64 passes.
 void run_step_pacer(Machine& machine);
 
