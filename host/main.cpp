@@ -1,4 +1,81 @@
-// Placeholder entry until the window loop lands.
+// The program's entry: options, the user data folder, the ROM, the EEPROM image, the host's
+// services and the infrared link, then either the headless runner or the window.
 #include <SDL.h>
 
-int main(int, char**) { return 0; }
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "host/command_line.h"
+#include "host/eeprom_file.h"
+#include "host/file_dialog.h"
+#include "host/headless_runner.h"
+#include "host/host_services.h"
+#include "host/interactive_loop.h"
+#include "host/ir_link.h"
+#include "host/rom_check.h"
+
+namespace {
+
+// The one machine of the run: static storage, zero at start, never freed.
+Machine machine;
+u8 rom_window[ROM_WINDOW_SIZE];
+
+constexpr std::size_t MAX_INSTALLED_PATH = 1023;
+
+struct UserDataFolder {
+    std::string folder;          // ends in a separator; empty when the platform gives none
+    std::string installed_path;  // folder + "PWROM.bin", or empty
+};
+
+UserDataFolder ask_for_user_data_folder() {
+    UserDataFolder result;
+    if (char* folder = SDL_GetPrefPath(nullptr, "stepwalker")) {
+        result.folder = folder;
+        result.installed_path = (result.folder + "PWROM.bin").substr(0, MAX_INSTALLED_PATH);
+        SDL_free(folder);
+    }
+    return result;
+}
+
+std::optional<std::string> ask_for_eeprom() {
+    return ask_for_file("Open a Stepwalker EEPROM (64 KB); a new name starts a blank walker",
+                        {{"Stepwalker EEPROM (*.bin;*.sav;*.eep)", "*.bin;*.sav;*.eep"}, {"All files", "*.*"}},
+                        FileChoice::existing_or_new);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* program_name = argc > 0 ? argv[0] : "stepwalker";
+    CommandLine options = parse_command_line(argc, argv);
+    if (options.show_help) {
+        print_help(stdout, program_name);
+        return 0;
+    }
+    if (options.show_version) {
+        print_version(stdout);
+        return 0;
+    }
+    const bool headless = options.headless_seconds > 0;
+
+    UserDataFolder data = ask_for_user_data_folder();
+    RomSearch search{options.rom_path, data.installed_path, data.folder, !headless};
+    if (!find_and_install_rom(search, rom_window)) return 1;
+    machine.rom_window = rom_window;
+
+    std::optional<std::string> eeprom_path = options.eeprom_path;
+    if (!eeprom_path && !headless) eeprom_path = ask_for_eeprom();
+    if (!eeprom_path) {
+        print_usage(stderr, program_name);
+        return 1;
+    }
+
+    load_eeprom_file(machine, *eeprom_path);
+    install_host_services(machine);
+    if (options.ir_link && !open_ir_link(machine, *options.ir_link)) return 1;
+
+    if (headless)
+        return run_headless(machine, options.headless_seconds, options.script, options.shot_path, *eeprom_path);
+    return run_interactive(machine, options.scale, *eeprom_path);
+}

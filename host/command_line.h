@@ -1,0 +1,29 @@
+// The program's options: parsing, the usage text, --help and --version.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+struct CommandLine {
+    std::optional<std::string> rom_path;     // --rom
+    int scale = 6;                           // --scale, read as by atoi, not validated
+    double headless_seconds = 0;             // --headless, read as by atof; above 0 selects the runner
+    std::optional<std::string> script;       // --script
+    std::string shot_path = "screen.pgm";    // --shot
+    std::optional<std::string> ir_link;      // --ir LISTENPORT:HOST:PORT
+    std::optional<std::string> eeprom_path;  // any other argument; a later one replaces an earlier one
+    bool show_help = false;                  // -h or --help
+    bool show_version = false;               // --version
+};
+
+// Each of the six value options takes the next argument as its value when one follows;
+// any other argument, an option name given last included, becomes the EEPROM path.
+CommandLine parse_command_line(int argc, const char* const* argv);
+
+// The one-line usage text, with the program name.
+void print_usage(std::FILE* stream, const char* program_name);
+// The usage line followed by what each option and key does (for --help).
+void print_help(std::FILE* stream, const char* program_name);
+// "stepwalker " and the version.
+void print_version(std::FILE* stream);

@@ -1,0 +1,22 @@
+// The UDP calls the infrared link needs, behind one small file per platform
+// (udp_socket_posix.cpp: BSD sockets). Addresses are kept as opaque socket address storage.
+#pragma once
+
+#include <cstddef>
+
+#include "device/machine.h"
+
+constexpr std::size_t SOCKET_ADDRESS_CAPACITY = 128;
+
+// Resolves host and port for IPv4 datagrams into `address` (SOCKET_ADDRESS_CAPACITY bytes).
+bool resolve_udp_peer(const char* host, int port, u8* address, i32* address_length);
+
+// A non-blocking IPv4 UDP socket bound to the port on all local addresses; -1 on failure.
+int open_udp_listener(int port);
+
+// Sends one datagram; a failure is ignored (the bytes are lost).
+void send_datagram(int socket, const u8* bytes, std::size_t count, const u8* address, i32 address_length);
+
+// Takes waiting datagrams until one comes from the peer's address and port and fits in
+// `capacity` bytes; others are discarded. Returns its length, or -1 when none waits.
+long receive_datagram_from_peer(int socket, const u8* peer, i32 peer_length, u8* buffer, std::size_t capacity);

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/save_state.h"
+#include "program_run.h"
+#include "support/test_machine.h"
+
+namespace {
+
+constexpr std::size_t STATE_LENGTH = 6216;
+
+u64 big_endian_at(const std::vector<u8>& bytes, std::size_t offset, int width) {
+    u64 value = 0;
+    for (int i = 0; i < width; ++i) value = (value << 8) | bytes.at(offset + i);
+    return value;
+}
+
+// A device core where every field holds something distinct from its neighbours.
+void fill_core(Machine& machine) {
+    for (int i = 0; i < RAM_SIZE; ++i) machine.ram[i] = static_cast<u8>(i * 7 + 1);
+    for (int i = 0; i < 4096; ++i) machine.lcd.vram[i] = static_cast<u8>(i * 13 + 5);
+    machine.lcd.page = 3;
+    machine.lcd.column = 0x51;
+    machine.lcd.start_line = 17;
+    machine.lcd.contrast = 0x2A;
+    machine.lcd.display_on = 1;
+    machine.lcd.power_save = 2;
+    machine.lcd.command[0] = 0x81;
+    machine.lcd.command[1] = 0x22;
+    machine.lcd.command_length = 1;
+    machine.now = 0x0102030405060708;
+    machine.clock_second = 0x59;
+    machine.clock_minute = 0x48;
+    machine.clock_hour = 0x23;
+    machine.quarter_phase = 3;
+    machine.next_quarter = 0x1112131415161718;
+    machine.pending_events = 0x1C;
+    machine.event_mask = 0x1D;
+    machine.sampling_enabled = 1;
+    machine.next_sample = 0x2122232425262728;
+    machine.sound_enabled = 1;
+    machine.sound_output = 0x83;
+    machine.sound_running = 1;
+    machine.sound_period = 0x1234;
+    machine.sound_duty_a = 0x2345;
+    machine.sound_duty_b = 0x3456;
+    machine.sound_last_event = 0x3132333435363738;
+    machine.wake_request = 1;
+    machine.host_buttons = 0x15;
+    machine.events_held = 1;
+    machine.ir_time_base = 0x4142434445464748;
+}
+
+std::vector<u8> serialise(Machine& machine) {
+    std::vector<u8> buffer(STATE_BUFFER_SIZE, 0xEE);
+    std::size_t length = transfer_state(StateDirection::machine_to_buffer, buffer.data(), machine);
+    buffer.resize(length);
+    return buffer;
+}
+
+TEST(StateFormat, LengthIs6216) {
+    auto machine = make_test_machine();
+    EXPECT_EQ(serialise(*machine).size(), STATE_LENGTH);
+    EXPECT_EQ(state_length(), STATE_LENGTH);
+}
+
+TEST(StateFormat, FieldsLieBigEndianAtTheirOffsets) {
+    auto machine = make_test_machine();
+    fill_core(*machine);
+    std::vector<u8> bytes = serialise(*machine);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string("PWS\x01", 4));
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 4, machine->ram, RAM_SIZE));
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 2052, machine->lcd.vram, 4096));
+    struct Field {
+        std::size_t offset;
+        int width;
+        u64 value;
+    } fields[] = {
+        {6148, 1, 3},      {6149, 1, 0x51},   {6150, 1, 17},     {6151, 1, 0x2A},
+        {6152, 1, 1},      {6153, 1, 2},      {6154, 2, 0x8122}, {6156, 1, 1},
+        {6157, 8, 0x0102030405060708},        {6165, 1, 0x59},   {6166, 1, 0x48},
+        {6167, 1, 0x23},   {6168, 1, 3},      {6169, 8, 0x1112131415161718},
+        {6177, 1, 0x1C},   {6178, 1, 0x1D},   {6179, 1, 1},      {6180, 8, 0x2122232425262728},
+        {6188, 1, 1},      {6189, 1, 0x83},   {6190, 1, 1},      {6191, 2, 0x1234},
+        {6193, 2, 0x2345}, {6195, 2, 0x3456}, {6197, 8, 0x3132333435363738},
+        {6205, 1, 1},      {6206, 1, 0x15},   {6207, 1, 1},      {6208, 8, 0x4142434445464748},
+    };
+    for (const Field& field : fields)
+        EXPECT_EQ(big_endian_at(bytes, field.offset, field.width), field.value) << "offset " << field.offset;
+}
+
+TEST(StateFormat, ReadingRestoresEveryFieldAndSkipsTheMagic) {
+    auto original = make_test_machine();
+    fill_core(*original);
+    std::vector<u8> bytes = serialise(*original);
+    bytes[0] = 'X';  // the reader leaves checking the magic to its caller
+    bytes[3] = 9;
+    auto restored = make_test_machine();
+    EXPECT_EQ(transfer_state(StateDirection::buffer_to_machine, bytes.data(), *restored), STATE_LENGTH);
+    std::vector<u8> again = serialise(*restored);
+    EXPECT_TRUE(std::equal(again.begin() + 4, again.end(), bytes.begin() + 4));
+    EXPECT_EQ(restored->now, original->now);
+    EXPECT_EQ(restored->sound_duty_b, original->sound_duty_b);
+    EXPECT_EQ(restored->lcd.command_length, 1);
+}
+
+TEST(StateFormat, OnlyTheExactLengthMagicAndVersionAreReadable) {
+    auto machine = make_test_machine();
+    std::vector<u8> bytes = serialise(*machine);
+    EXPECT_TRUE(is_readable_state(bytes.data(), bytes.size()));
+    EXPECT_FALSE(is_readable_state(bytes.data(), bytes.size() - 1));
+    bytes.push_back(0);
+    EXPECT_FALSE(is_readable_state(bytes.data(), bytes.size()));
+    bytes.pop_back();
+    bytes[3] = 2;
+    EXPECT_FALSE(is_readable_state(bytes.data(), bytes.size()));
+}
+
+TEST(StateFormat, LoadStateLeavesTheHostAttachmentsAndReconnectsTheServices) {
+    auto original = make_test_machine();
+    fill_core(*original);
+    std::vector<u8> bytes = serialise(*original);
+    auto machine = make_test_machine();
+    machine->host = nullptr;
+    machine->eeprom[5] = 0x42;
+    machine->motion_mode = 2;
+    load_state(*machine, bytes.data());
+    EXPECT_EQ(machine->host, &machine->services);
+    EXPECT_EQ(machine->eeprom[5], 0x42);
+    EXPECT_EQ(machine->motion_mode, 2);
+    EXPECT_EQ(machine->next_sample, original->next_sample);
+}
+
+// ---- the real program: files and boot paths ----
+
+struct WalkerFiles : ::testing::Test {
+    TemporaryFolder work;
+    TemporaryFolder data;
+    std::string eeprom = work / "walker.bin";
+    std::string state = work / "walker.bin.state";
+
+    void SetUp() override { copy_open_rom(work / "PWROM.bin"); }
+
+    ProgramResult run(const std::string& seconds, const std::string& eeprom_path, std::vector<std::string> extra = {}) {
+        ProgramRun run;
+        run.arguments = {"--headless", seconds};
+        run.arguments.insert(run.arguments.end(), extra.begin(), extra.end());
+        run.arguments.push_back(eeprom_path);
+        run.working_directory = work.path();
+        run.data_home = data.path();
+        return run_program(run);
+    }
+    u64 saved_now() { return big_endian_at(read_file(state), 6157, 8); }
+    std::vector<u8> rom_signature() {
+        const std::vector<u8>& rom = open_rom_image();
+        return std::vector<u8>(rom.begin() + 0xBF98, rom.begin() + 0xBFA0);
+    }
+};
+
+TEST_F(WalkerFiles, ANewPathColdBootsAndSavesAFormattedWalker) {
+    ProgramResult result = run("1", "walker.bin");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "walker.bin not found: starting a blank walker\n");
+    std::vector<u8> image = read_file(eeprom);
+    ASSERT_EQ(image.size(), EEPROM_SIZE);
+    EXPECT_EQ(std::vector<u8>(image.begin(), image.begin() + 8), rom_signature());
+    std::vector<u8> saved = read_file(state);
+    ASSERT_EQ(saved.size(), STATE_LENGTH);
+    EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), std::string("PWS\x01", 4));
+    EXPECT_EQ(saved_now(), 100u * 327u);  // 100 ticks of 10 ms, each truncated to 327 device ticks
+    EXPECT_FALSE(file_exists(eeprom + ".tmp"));
+    EXPECT_FALSE(file_exists(state + ".tmp"));
+    EXPECT_FALSE(file_exists(eeprom + ".bak"));
+}
+
+TEST_F(WalkerFiles, ASecondRunRestoresTheStateAndContinues) {
+    ASSERT_EQ(run("1", "walker.bin").status, 0);
+    std::vector<u8> first_image = read_file(eeprom);
+    ProgramResult second = run("1", "walker.bin");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(saved_now(), 2u * 100u * 327u);
+    EXPECT_EQ(read_file(eeprom).size(), EEPROM_SIZE);
+}
+
+TEST_F(WalkerFiles, UnreadableStatesBootFresh) {
+    ASSERT_EQ(run("1", "walker.bin").status, 0);
+    const std::vector<u8> good = read_file(state);
+    std::vector<u8> version_2 = good;
+    version_2[3] = 2;
+    std::vector<u8> foreign = good;
+    foreign[0] = 'X';
+    std::vector<u8> long_state = good;
+    long_state.push_back(0);
+    const std::vector<u8> cases[] = {std::vector<u8>(good.begin(), good.end() - 1), long_state, version_2, foreign,
+                                     std::vector<u8>()};
+    for (const std::vector<u8>& unreadable : cases) {
+        write_file(state, unreadable);
+        ProgramResult result = run("1", "walker.bin");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "walker.bin.state isn't a save state this version reads: booting fresh\n")
+            << unreadable.size();
+        EXPECT_EQ(saved_now(), 100u * 327u) << "a fresh boot starts device time at 0";
+    }
+}
+
+TEST_F(WalkerFiles, AShortEepromFileIsReportedAndPadded) {
+    write_file(eeprom, std::vector<u8>(100, 0xFF));
+    ProgramResult result = run("0.01", "walker.bin");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "walker.bin: only 100 bytes\n");
+    EXPECT_EQ(read_file(eeprom).size(), EEPROM_SIZE);
+}
+
+TEST_F(WalkerFiles, AForeignWalkerIsCopiedBeforeTheColdBootFormatsIt) {
+    std::vector<u8> foreign(EEPROM_SIZE, 0xFF);
+    for (int i = 0; i < 0x400; ++i) foreign[i] = static_cast<u8>(i * 3);
+    write_file(eeprom, foreign);
+    ProgramResult result = run("0.01", "walker.bin");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "walker.bin isn't formatted for this ROM: keeping a copy in walker.bin.bak\n");
+    EXPECT_EQ(read_file(eeprom + ".bak"), foreign);
+    std::vector<u8> image = read_file(eeprom);
+    EXPECT_EQ(std::vector<u8>(image.begin(), image.begin() + 8), rom_signature());
+
+    // Formatted now: later runs keep no further copy.
+    std::remove((eeprom + ".bak").c_str());
+    std::remove(state.c_str());
+    EXPECT_EQ(run("0.01", "walker.bin").err, "");
+    EXPECT_FALSE(file_exists(eeprom + ".bak"));
+}
+
+TEST_F(WalkerFiles, ABlankImageNeedsNoCopy) {
+    write_file(eeprom, std::vector<u8>(EEPROM_SIZE, 0xFF));
+    ProgramResult result = run("0.01", "walker.bin");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(file_exists(eeprom + ".bak"));
+}
+
+// A folder nothing can be saved into: read-only, or, for a user whom permissions don't stop,
+// a plain file standing where the folder should be.
+std::string unwritable_folder(const TemporaryFolder& parent) {
+    std::string folder = parent / "locked";
+    mkdir(folder.c_str(), 0700);
+    chmod(folder.c_str(), 0500);
+    std::string probe = folder + "/probe";
+    if (std::FILE* file = std::fopen(probe.c_str(), "wb")) {
+        std::fclose(file);
+        std::remove(probe.c_str());
+        chmod(folder.c_str(), 0700);
+        rmdir(folder.c_str());
+        write_file(folder, {1, 2, 3});
+    }
+    return folder;
+}
+
+TEST_F(WalkerFiles, ASaveThatFailsIsReportedAndTheRunGoesOn) {
+    std::string folder = unwritable_folder(work);
+    std::string path = folder + "/walker.bin";
+    ProgramResult result = run("0.5", path, {"--shot", "shot.pgm"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, path + " not found: starting a blank walker\n" + "couldn't save " + path + "\n" +
+                              "couldn't save " + path + ".state\n");
+    EXPECT_EQ(read_file(work / "shot.pgm").size(), 13u + FRAME_SIZE);
+}
+
+TEST_F(WalkerFiles, AFailedSaveLeavesThePreviousFileWhole) {
+    ASSERT_EQ(run("1", "walker.bin").status, 0);
+    std::vector<u8> before = read_file(eeprom);
+    // A folder in the way of the temporary file makes the next save fail before PATH is touched.
+    mkdir((eeprom + ".tmp").c_str(), 0700);
+    ProgramResult result = run("1", "walker.bin");
+    EXPECT_NE(result.err.find("couldn't save " + eeprom.substr(work.path().size() + 1) + "\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_file(eeprom), before);
+    rmdir((eeprom + ".tmp").c_str());
+}
+
+}  // namespace
