@@ -5,9 +5,6 @@
 
 #include "device/machine.h"
 
-constexpr u8 BUTTON_CENTRE = 0x02;
-constexpr u8 BUTTON_LEFT = 0x04;
-constexpr u8 BUTTON_RIGHT = 0x08;
 constexpr u8 CENTRE_HOLD_TO_WAKE = 8;  // passes, about half a second
 
 // Called at the start of every pass of the walking and sound loops.
