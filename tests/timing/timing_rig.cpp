@@ -68,6 +68,9 @@ void format_walker_eeprom(Machine& machine, u32 clock_seconds, u8 walk_byte) {
     identity[91] = walk_byte;
     write_eeprom_record(machine, 0x00ED, identity);
     write_eeprom_record(machine, 0x01ED, identity);
+    // Holdings, history and journal, and the partner history, empty as a reset leaves them.
+    for (u32 a = 0xCE80; a <= 0xDBCB; ++a) machine.eeprom[a] = 0;
+    for (u32 a = 0xDE24; a <= 0xF38B; ++a) machine.eeprom[a] = 0;
 }
 
 void record_tones(Machine& machine) {

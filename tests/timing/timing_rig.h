@@ -27,7 +27,8 @@ std::unique_ptr<Machine> make_generated_rom_machine();
 
 // Makes the EEPROM a formatted walker: the signature from the ROM window, a status block with
 // the given clock_seconds (settings: sound level 2, contrast 4) and an identity record whose
-// byte 91 is `walk_byte` (3: registered, a companion walks), both copies with checksums.
+// byte 91 is `walk_byte` (3: registered, a companion walks), both copies with checksums;
+// the holdings, journal and partner areas are empty (0).
 void format_walker_eeprom(Machine& machine, u32 clock_seconds, u8 walk_byte);
 
 // Redundant record copy at `address` holding `bytes`, followed by its checksum.
