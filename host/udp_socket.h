@@ -18,5 +18,5 @@ int open_udp_listener(int port);
 void send_datagram(int socket, const u8* bytes, std::size_t count, const u8* address, i32 address_length);
 
 // Takes waiting datagrams until one comes from the peer's address and port and fits in
-// `capacity` bytes; others are discarded. Returns its length, or -1 when none waits.
+// `capacity` bytes (at most IR_RX_CAPACITY); others are discarded. Returns its length, or -1 when none waits.
 long receive_datagram_from_peer(int socket, const u8* peer, i32 peer_length, u8* buffer, std::size_t capacity);

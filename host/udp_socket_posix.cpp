@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -61,17 +60,18 @@ long receive_datagram_from_peer(int socket, const u8* peer, i32 peer_length, u8*
     std::memset(&expected, 0, sizeof expected);
     std::memcpy(&expected, peer, static_cast<std::size_t>(peer_length) < sizeof expected ? peer_length : sizeof expected);
     // One byte more than the capacity, so that an oversized datagram shows and is dropped whole.
-    std::vector<u8> incoming(capacity + 1);
+    u8 incoming[IR_RX_CAPACITY + 1];
+    if (capacity > IR_RX_CAPACITY) capacity = IR_RX_CAPACITY;
     for (;;) {
         sockaddr_in source;
         socklen_t source_length = sizeof source;
         std::memset(&source, 0, sizeof source);
-        ssize_t length = recvfrom(socket, incoming.data(), incoming.size(), 0, reinterpret_cast<sockaddr*>(&source),
+        ssize_t length = recvfrom(socket, incoming, capacity + 1, 0, reinterpret_cast<sockaddr*>(&source),
                                   &source_length);
         if (length < 0) return -1;  // nothing waits (or the socket failed): ask again later
         if (!same_ipv4_endpoint(source, expected)) continue;
         if (static_cast<std::size_t>(length) > capacity) continue;
-        std::memcpy(buffer, incoming.data(), static_cast<std::size_t>(length));
+        std::memcpy(buffer, incoming, static_cast<std::size_t>(length));
         return static_cast<long>(length);
     }
 }

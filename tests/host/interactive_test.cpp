@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/interactive_loop.h"
 #include "program_run.h"
 
 namespace {
@@ -34,6 +35,14 @@ ProgramResult run_under_virtual_display(const char* script, const TemporaryFolde
     session.extra_environment["ASAN_OPTIONS"] =
         std::string(sanitizer_options ? sanitizer_options : "") + (sanitizer_options ? ":" : "") + "detect_leaks=0";
     return run_program(session);
+}
+
+TEST(WindowTitle, ByMotionMode) {
+    EXPECT_STREQ(window_title_for(0), "Stepwalker");
+    EXPECT_STREQ(window_title_for(1), "Stepwalker (walking)");
+    EXPECT_STREQ(window_title_for(2), "Stepwalker (running)");
+    EXPECT_STREQ(window_title_for(3), "Stepwalker (walking)");
+    EXPECT_STREQ(window_title_for(-1), "Stepwalker (walking)");
 }
 
 // The window on a virtual X display: title by motion, size by --scale, keys from xdotool,
