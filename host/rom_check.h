@@ -11,7 +11,7 @@ constexpr std::size_t ROM_SIZE = 49152;
 
 // SHA-1 of our open ROM, build/PWROM.bin as the ROM generator makes it from assets/rom.
 // A test compares it with the generated file, so changing the ROM assets means changing it here.
-constexpr const char* OPEN_ROM_SHA1 = "7871d38391d9e04ae869e2f1ff9e91a9c890c4ba";
+constexpr const char* OPEN_ROM_SHA1 = "14877c7809546fdfc83dfb4563af25a6ac836abc";
 
 // Lower-case hex SHA-1 of the bytes (OpenSSL's EVP interface).
 std::string sha1_hex(const u8* bytes, std::size_t count);
