@@ -136,8 +136,15 @@ bool run_connection(Machine& machine, u64 target) {
     return false;
 }
 
+// A display that is off or in power save shows level 0 everywhere; the walker spends most
+// of its life that way, so that frame is handed out without composing it.
 void hand_out_frame(Machine& machine) {
     if (machine.host == nullptr || machine.host->frame_out == nullptr) return;
+    static constexpr u8 dark_frame[FRAME_SIZE] = {};
+    if (machine.lcd.display_on == 0 || machine.lcd.power_save != 0) {
+        machine.host->frame_out(machine.host->user, dark_frame);
+        return;
+    }
     u8 frame[FRAME_SIZE];
     compose_frame(machine.lcd, frame);
     machine.host->frame_out(machine.host->user, frame);
