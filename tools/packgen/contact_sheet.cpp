@@ -37,21 +37,19 @@ struct Sheet {
     }
 };
 
-std::string label_of(const Picture& picture, const WalkerImage& image) {
-    std::string label = picture.name;
+// Where a picture lies in the EEPROM (message lines are placed as one block).
+long address_of(const Picture& picture, const WalkerImage& image) {
     auto placed = image.placed.find(picture.name);
-    if (placed == image.placed.end() && picture.name.rfind("message.", 0) == 0) {
-        int n = std::stoi(picture.name.substr(8));
-        char address[16];
-        std::snprintf(address, sizeof address, " %04X", 0x2530 + 384 * n);
-        return label + address;
-    }
-    if (placed != image.placed.end()) {
-        char address[16];
-        std::snprintf(address, sizeof address, " %04X", placed->second);
-        label += address;
-    }
-    return label;
+    if (placed != image.placed.end()) return placed->second;
+    if (picture.name.rfind("message.", 0) == 0) return 0x2530 + 384L * std::stoi(picture.name.substr(8));
+    return -1;
+}
+
+std::string label_of(const Picture& picture, long address) {
+    if (address < 0) return picture.name;
+    char text[24];
+    std::snprintf(text, sizeof text, " %04lX", address);
+    return picture.name + text;
 }
 
 // Draws a label with the pack font into a scratch picture, then onto the sheet.
@@ -86,12 +84,17 @@ void draw_picture(Sheet& sheet, const Picture& picture, int x, int y, int scale)
 }  // namespace
 
 void write_contact_sheet(const PackAssets& assets, const WalkerImage& image, const std::string& path, int scale) {
+    // In EEPROM address order, so the sheet reads like the map.
+    std::vector<std::pair<long, const Picture*>> order;
+    for (const Picture& picture : assets.pictures) order.emplace_back(address_of(picture, image), &picture);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
     Sheet sheet;
     int x = GAP, y = GAP, row_height = 0;
-    for (const Picture& picture : assets.pictures) {
+    for (const auto& [address, shown] : order) {
+        const Picture& picture = *shown;
         int cell_width = picture.frames * (picture.width * scale + 4);
-        std::string label = label_of(picture, image);
-        SourceLine where{"contact sheet", 0, label};
+        std::string label = label_of(picture, address);
         cell_width = std::max(cell_width, static_cast<int>(label.size()) * 6);
         int cell_height = picture.height * scale + 2 + BitmapFont::ROWS + 4;
         if (x + cell_width > sheet.width - GAP && x > GAP) {
