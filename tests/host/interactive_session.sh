@@ -20,8 +20,13 @@ echo "title_at_start=$(xdotool getwindowname "$window")"
 echo "size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
 xdotool windowfocus --sync "$window"
 xdotool key w
-sleep 0.5
-echo "title_walking=$(xdotool getwindowname "$window")"
+# The title follows the motion mode within a pass; give a loaded machine a few seconds.
+for attempt in $(seq 1 50); do
+  title=$(xdotool getwindowname "$window")
+  [ "$title" != "Stepwalker" ] && break
+  sleep 0.1
+done
+echo "title_walking=$title"
 xdotool key Down
 sleep 0.3
 xdotool key Escape
