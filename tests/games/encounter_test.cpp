@@ -255,6 +255,27 @@ TEST_F(Encounter, TheCatchStoreWithAllSlotsInUseOpensSlotReplace) {
     EXPECT_EQ(journal_entries(), 0);
 }
 
+// An attack's effect sounds at its fourth frame only; the sound then holds the phase.
+TEST_F(Encounter, AttackEffectsSoundAtTheFourthFrameOnly) {
+    struct Case {
+        u8 phase, move, action;
+        int sound;
+    };
+    const Case cases[] = {{3, 0, 0, 11}, {3, 1, 0, 12}, {3, 2, 0, 13}, {4, 0, 0, 11}, {4, 0, 1, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << int(c.phase) << " move " << int(c.move) << " action "
+                                        << int(c.action));
+        set(phase, c.phase);
+        set(battle, static_cast<u8>(1 | c.action << 1 | c.move << 3));
+        set(length, 8);
+        for (u8 n = 0; n < 8; ++n) {
+            set(frame, n);
+            redraw();
+            EXPECT_EQ(take_sound(), n == 4 ? c.sound : NO_SOUND) << "frame " << int(n);
+        }
+    }
+}
+
 TEST_F(Encounter, TheFrameCounterStopsAtThePhaseLength) {
     for (int redraws = 0; redraws < 20; ++redraws) redraw();
     EXPECT_EQ(var(frame), 6);

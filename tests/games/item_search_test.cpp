@@ -251,4 +251,23 @@ TEST_F(ItemSearch, RevealWaitsForThePickSoundToEnd) {
     EXPECT_EQ(phase_now(), ITEM_SEARCH_FOUND);
 }
 
+// The picked spot wobbles by the ROM's signed row offsets while it is revealed.
+TEST_F(ItemSearch, TheRevealedSpotWobblesUpAndDown) {
+    for (int i = 0; i < 32; ++i) m.eeprom[0x1B50 + i] = 0x10;  // normal spot: row 4 only
+    const int offsets[4] = {0, -2, 3, 2};
+    for (int k = 0; k < 4; ++k) set_rom(static_cast<u16>(0xBD82 + k), static_cast<u8>(offsets[k]));
+    move_cursor_to(2);
+    press(item_search_input, CENTRE);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "offset " << offsets[k]);
+        set(ram::frame_count, static_cast<u8>(k));
+        clear_drawing_bank();
+        item_search_render(m);
+        for (int row = 0; row < 16; ++row) {
+            EXPECT_EQ(pixel(32 + 5, 24 + row), row == 4 + offsets[k] ? 3 : 0) << "row " << row;
+            EXPECT_EQ(pixel(16 + 5, 24 + row), row == 4 ? 3 : 0) << "the other spots stay still";
+        }
+    }
+}
+
 }  // namespace
