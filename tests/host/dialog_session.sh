@@ -27,6 +27,8 @@ echo "cancelled_status=$?"
 
 DIALOG_ROM="$PWD/rom-copy.bin" DIALOG_EEPROM="$PWD/chosen.bin" SDL_AUDIODRIVER=dummy "$program" >chosen.out 2>chosen.err &
 pid=$!
+# A program that doesn't react ends after 40 s instead of outliving the test.
+(for tenth in $(seq 1 400); do sleep 0.1; kill -0 "$pid" 2>/dev/null || exit 0; done; kill "$pid") &
 window=""
 for attempt in $(seq 1 200); do
   window=$(xdotool search --onlyvisible --name '^Stepwalker' 2>/dev/null | head -n 1)
@@ -37,4 +39,5 @@ done
 xdotool windowfocus --sync "$window"
 xdotool key Escape
 wait "$pid"
-echo "chosen_status=$?"
+status=$?
+echo "chosen_status=$status"

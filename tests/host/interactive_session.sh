@@ -7,6 +7,8 @@ program="$1"
 cd "$2" || exit 2
 SDL_AUDIODRIVER=dummy "$program" --rom PWROM.bin --scale 2 walker.bin >program.out 2>program.err &
 pid=$!
+# A program that doesn't react ends after 40 s instead of outliving the test.
+(for tenth in $(seq 1 400); do sleep 0.1; kill -0 "$pid" 2>/dev/null || exit 0; done; kill "$pid") &
 
 window=""
 for attempt in $(seq 1 200); do
@@ -31,4 +33,5 @@ xdotool key Down
 sleep 0.3
 xdotool key Escape
 wait "$pid"
-echo "status=$?"
+status=$?
+echo "status=$status"

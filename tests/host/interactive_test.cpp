@@ -90,4 +90,17 @@ TEST(InteractiveProgram, FileDialogsChooseTheRomAndTheEeprom) {
     EXPECT_EQ(read_text_file(work / "dialog.log"), rom_dialog + rom_dialog + eeprom_dialog);
 }
 
+// A fatal ROM error of an interactive start also shows the error box; its button ends the program.
+TEST(InteractiveProgram, AWrongRomShowsTheErrorBox) {
+    TemporaryFolder work, data;
+    write_file(work / "short.bin", std::vector<u8>(1000, 0));
+    ProgramResult result = run_under_virtual_display("error_box_session.sh", work, data);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["box"], "shown");
+    EXPECT_EQ(seen["status"], "1");
+    EXPECT_EQ(read_text_file(work / "box.err"), "short.bin isn't a ROM dump of the walker: it should be exactly 48 KB\n");
+    EXPECT_FALSE(file_exists(work / "walker.bin"));
+}
+
 }  // namespace

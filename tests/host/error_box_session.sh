@@ -1,0 +1,25 @@
+#!/bin/sh
+# Runs inside xvfb-run: an interactive start with a wrong ROM shows the error box captioned
+# "Stepwalker"; Return presses its button and the program ends. Prints NAME=VALUE lines.
+# Arguments: the program, then the folder to run it in (holding short.bin).
+# xdotool doesn't see the box by its name, so xwininfo finds it in the window tree.
+program="$1"
+cd "$2" || exit 2
+"$program" --rom short.bin walker.bin >box.out 2>box.err &
+pid=$!
+# A program that doesn't react ends after 40 s instead of outliving the test.
+(for tenth in $(seq 1 400); do sleep 0.1; kill -0 "$pid" 2>/dev/null || exit 0; done; kill "$pid") &
+box=""
+for attempt in $(seq 1 200); do
+  box=$(xwininfo -root -tree 2>/dev/null | awk '/"Stepwalker"/ { print $1; exit }')
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+echo "box=${box:+shown}"
+if [ -n "$box" ]; then
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+fi
+wait "$pid"
+status=$?
+echo "status=$status"
