@@ -137,6 +137,29 @@ TEST(StateFormat, LoadStateLeavesTheHostAttachmentsAndReconnectsTheServices) {
     EXPECT_EQ(machine->next_sample, original->next_sample);
 }
 
+TEST(StateFormat, LoadStateSoundsTheRestoredBuzzerAtOnce) {
+    auto playing = make_test_machine();
+    playing->sound_enabled = 1;
+    playing->sound_output = 0x83;
+    playing->sound_period = 32;
+    playing->sound_duty_a = 16;
+    playing->sound_duty_b = 16;
+    std::vector<u8> bytes = serialise(*playing);
+    auto machine = make_test_machine();
+    load_state(*machine, bytes.data());
+    EXPECT_EQ(machine->tone_frequency, 1024u);
+    EXPECT_EQ(machine->tone_level, 2);
+    EXPECT_EQ(machine->tone_sent_frequency, 1024u);
+    EXPECT_EQ(machine->tone_sent_level, 2);
+
+    // A silent state silences a buzzer that was sounding.
+    auto silent = make_test_machine();
+    std::vector<u8> quiet = serialise(*silent);
+    load_state(*machine, quiet.data());
+    EXPECT_EQ(machine->tone_frequency, 0u);
+    EXPECT_EQ(machine->tone_level, 0);
+}
+
 // ---- the real program: files and boot paths ----
 
 struct WalkerFiles : ::testing::Test {
