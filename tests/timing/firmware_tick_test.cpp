@@ -303,6 +303,19 @@ TEST(FirmwareTick, PacerFinishesAWindowEvenWhenNotRegistered) {
     EXPECT_EQ(read_be32(m, ram::today_steps), 8u);
 }
 
+TEST(FirmwareTick, ConnectionModeRunsTimeToTheTarget) {
+    auto rig = booted_blank_walker();
+    Machine& m = rig->m();
+    firmware_tick(m, 500);
+    write_be16(m, ram::main_mode, MODE_CONNECTION);
+    m.events_held = 1;
+    u64 target = m.now + ms_to_ticks(700);
+    std::memset(m.frame, 0xEE, sizeof m.frame);
+    firmware_tick(m, 700);
+    EXPECT_EQ(m.now, target);
+    EXPECT_NE(m.frame[0], 0xEE);
+}
+
 u8 reported_level = 0;
 u8 level_of_test(void*) { return reported_level; }
 
