@@ -1,6 +1,5 @@
 #include "firmware/timing/firmware_tick.h"
 
-#include <cstdlib>
 
 #include "device/address_access.h"
 #include "device/lcd_controller.h"
