@@ -204,6 +204,11 @@ private:
             }
         }
         add_content(header, words[1], bytes, header.file, header.number);
+        // The contact sheet shows the covered shape darkest.
+        for (std::uint8_t& level : shape.levels) level = level ? 3 : 0;
+        shape.file = header.file;
+        shape.line = header.number;
+        assets.pictures.push_back(std::move(shape));
         return i;
     }
 
