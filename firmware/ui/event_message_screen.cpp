@@ -5,6 +5,7 @@
 #include "firmware/graphics/image_blits.h"
 #include "firmware/timing/melody_player.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -47,14 +48,14 @@ void event_message_render(Machine& machine) {
     u8 second_line = device_read(machine, static_cast<u16>(record + 3));
     u8 step = ram_read(machine, ram::screen_step);
     if (look & SHOW_COMPANION)
-        draw_eeprom_picture(machine, static_cast<u16>(0x91BE + 192 * (ram_read(machine, ram::frame_count) & 1)), 32, 4, 32, 24);
-    if (look < 224) draw_eeprom_picture(machine, static_cast<u16>(0x0670 + 96 * (look >> 5)), 4, 4, 24, 16);
-    if (look & SHOW_ITEM_ICON) draw_eeprom_picture(machine, 0x0488, 20, 20, 8, 8);
+        draw_eeprom_picture(machine, static_cast<u16>(picture::companion_walk + 192 * (ram_read(machine, ram::frame_count) & 1)), 32, 4, 32, 24);
+    if (look < 224) draw_eeprom_picture(machine, static_cast<u16>(picture::event_icons + 96 * (look >> 5)), 4, 4, 24, 16);
+    if (look & SHOW_ITEM_ICON) draw_eeprom_picture(machine, picture::item_icon, 20, 20, 8, 8);
 
     if (first_line == LINE_COMPANION_NAME) {
-        draw_boxed_name(machine, 0x993E);
+        draw_boxed_name(machine, picture::companion_name);
     } else if (first_line == LINE_ITEM_NAME) {
-        load_picture(machine, static_cast<u16>(0xA8BE + 384 * step), 384);
+        load_picture(machine, static_cast<u16>(picture::item_names + 384 * step), 384);
         frame_buffer_border(machine, 96, ram::image_scratch, 13);
         draw_image(machine, 0, 32, ram::image_scratch, 96, 16);
     } else if (first_line == LINE_WATTS) {

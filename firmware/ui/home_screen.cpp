@@ -9,6 +9,7 @@
 #include "firmware/timing/melody_player.h"
 #include "firmware/timing/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -22,12 +23,8 @@ constexpr u8 WALK_SMALL_SPRITE = 0x02;
 constexpr u8 WALK_RIGHT = 0x04;
 
 constexpr u16 event_icon_of_kind = 0xBEAF;  // ROM: event icon number by event kind
-constexpr u16 event_icons = 0x0670;         // 24×16, 96 bytes each
-constexpr u16 route_picture = 0x8FBE;
-constexpr u16 route_picture_variant = 0xC83C;
-constexpr u16 walking_sprite = 0x91BE;  // two frames of 192 bytes
-constexpr u16 unregistered_overlay = 0xBC74;
-constexpr u16 unregistered_blink = 0xBCD4;
+constexpr u16 unregistered_overlay = 0xBC74;  // ROM: 16×8 overlay of the start picture
+constexpr u16 unregistered_blink = 0xBCD4;    // ROM: the element that blinks below it
 
 bool registered(const Machine& machine) { return ram_bit(machine, ram::activity_flags, ACTIVITY_REGISTERED); }
 u8 frame_count(const Machine& machine) { return ram_read(machine, ram::frame_count); }
@@ -55,7 +52,7 @@ void mirror_sprite(Machine& machine, u16 sprite) {
 }
 
 void draw_small_companion(Machine& machine, u8 x, u8 flags) {
-    u16 frame = (frame_count(machine) & 1) ? walking_sprite + 192 : walking_sprite;
+    u16 frame = (frame_count(machine) & 1) ? picture::companion_walk + 192 : picture::companion_walk;
     if (flags & WALK_RIGHT) {
         load_picture(machine, walk_data::companion_record, 16);
         bool faces_right = ram_read(machine, SCRATCH + 14) & 0x01;
@@ -140,28 +137,28 @@ void draw_slot_icons(Machine& machine, u16 icon, u16 slots, u16 slot_length, u8 
 
 void draw_holdings_row(Machine& machine) {
     u8 flags = eeprom_read_byte(machine, walk_data::event_flags);
-    if (flags & 0x20) draw_row_icon(machine, 0x0470, 0, 48, true);
+    if (flags & 0x20) draw_row_icon(machine, picture::special_creature_icon, 0, 48, true);
     if (flags & 0x40) {
         load_picture(machine, walk_data::stored_gift, 8);
-        if (slot_in_use(machine, SCRATCH + 6)) draw_row_icon(machine, 0x0498, 8, 48, true);
+        if (slot_in_use(machine, SCRATCH + 6)) draw_row_icon(machine, picture::special_gift_icon, 8, 48, true);
     }
-    load_picture(machine, 0x04B8, 64);
+    load_picture(machine, picture::event_flag_icons, 64);
     for (u16 i = 0; i < 64; ++i) set_ram_bits(machine, static_cast<u16>(SCRATCH + i), 0x01);
     for (u16 k = 0; k < 4; ++k)
         if (flags & (1u << k)) draw_image(machine, static_cast<u8>(16 + 8 * k), 48, static_cast<u16>(SCRATCH + 16 * k), 8, 8);
-    draw_slot_icons(machine, 0x0460, walk_data::caught_slots, walk_data::caught_slot_length, 0);
-    draw_slot_icons(machine, 0x0488, walk_data::found_slots, walk_data::item_slot_length, 24);
-    if (flags & 0x10) draw_row_icon(machine, 0x04A8, 48, 56, false);
+    draw_slot_icons(machine, picture::creature_icon, walk_data::caught_slots, walk_data::caught_slot_length, 0);
+    draw_slot_icons(machine, picture::item_icon, walk_data::found_slots, walk_data::item_slot_length, 24);
+    if (flags & 0x10) draw_row_icon(machine, picture::letter_icon, 48, 56, false);
     draw_number(machine, 88, 48, read_be32(machine, ram::today_steps), true);
 }
 
 void render_registered(Machine& machine) {
     if (ram_read(machine, ram::screen_step) != 0) {
         u8 icon = device_read(machine, static_cast<u16>(event_icon_of_kind + ram_read(machine, ram::screen_sub)));
-        draw_eeprom_picture(machine, static_cast<u16>(event_icons + 96 * icon), 4, 4, 24, 16);
+        draw_eeprom_picture(machine, static_cast<u16>(picture::event_icons + 96 * icon), 4, 4, 24, 16);
     }
     bool variant = ram_read(machine, ram::settings_byte) & 0x01;
-    draw_eeprom_picture(machine, variant ? route_picture_variant : route_picture, 0, 24, 32, 24);
+    draw_eeprom_picture(machine, variant ? picture::route_picture_variant : picture::route_picture, 0, 24, 32, 24);
     if (ram_bit(machine, ram::activity_flags, ACTIVITY_COMPANION_WALKS)) draw_companion(machine);
     select_bank_position(machine, 0, 6);
     for (int i = 0; i < 192; ++i) lcd_data(machine.lcd, 0x01);  // the line at row 48

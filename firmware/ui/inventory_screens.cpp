@@ -8,17 +8,13 @@
 #include "firmware/timing/random_finds.h"
 #include "firmware/timing/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
 
 constexpr u16 SCRATCH = ram::image_scratch;
-constexpr u16 creature_icon = 0x0460;
-constexpr u16 item_icon = 0x0488;
-constexpr u16 creature_names = 0xA4FE;
-constexpr u16 companion_name = 0x993E;
-constexpr u16 walking_sprite = 0x91BE;
-constexpr u16 title = 0x0E10;
+using namespace picture;
 
 u16 holdings_mask(const Machine& machine) { return read_be16(machine, ram::screen_vars); }
 u16 received_mask(const Machine& machine) { return read_be16(machine, ram::screen_vars + 2); }
@@ -40,7 +36,7 @@ int highest_set_bit(u16 mask) {
 
 // The bobbing arrow above grid cell `index`; the companion's cell stands apart at (8, 16).
 void draw_grid_cursor(Machine& machine, u8 index, bool companion_cell) {
-    load_picture(machine, static_cast<u16>(0x0528 + 16 * animation_frame(machine)), 16);
+    load_picture(machine, static_cast<u16>(bobbing_arrow + 16 * animation_frame(machine)), 16);
     if (companion_cell)
         draw_image(machine, 8, 16, SCRATCH, 8, 8);
     else
@@ -53,7 +49,7 @@ u16 eeprom_be16(Machine& machine, u16 address) {
 
 void draw_selected_holding(Machine& machine, u8 index) {
     if (index == 0) {
-        draw_eeprom_picture(machine, static_cast<u16>(walking_sprite + 192 * animation_frame(machine)), 60, 24, 32, 24);
+        draw_eeprom_picture(machine, static_cast<u16>(companion_walk + 192 * animation_frame(machine)), 60, 24, 32, 24);
         draw_lower_box_name(machine, companion_name);
     } else if (index <= 3) {
         int k = route_creature_of_slot(machine, static_cast<u16>(walk_data::caught_slots + 16 * (index - 1)));
@@ -62,18 +58,18 @@ void draw_selected_holding(Machine& machine, u8 index) {
             draw_lower_box_name(machine, static_cast<u16>(creature_names + 320 * k));
         }
     } else if (index == 4) {
-        load_picture(machine, animation_frame(machine) ? 0xBB40 : 0xBA80, 384);
+        load_picture(machine, animation_frame(machine) ? special_creature_walk_second : special_creature_walk, 384);
         draw_image(machine, 60, 24, SCRATCH, 32, 24);
-        draw_lower_box_name(machine, 0xBC00);
+        draw_lower_box_name(machine, special_creature_name);
     } else if (index == 5) {
-        draw_eeprom_picture(machine, 0x19D0, 60, 24, 32, 24);
+        draw_eeprom_picture(machine, letter, 60, 24, 32, 24);
         draw_message(machine, 48, 17, 15, false);
     } else if (index <= 8) {
-        draw_eeprom_picture(machine, 0x1910, 60, 24, 32, 24);
-        draw_item_name(machine, eeprom_be16(machine, static_cast<u16>(0xCEA4 + 4 * index)));
+        draw_eeprom_picture(machine, gift_box, 60, 24, 32, 24);
+        draw_item_name(machine, eeprom_be16(machine, static_cast<u16>(walk_data::found_slots + 4 * (index - 6))));
     } else if (index == 9) {
-        draw_eeprom_picture(machine, 0x1910, 60, 24, 32, 24);
-        load_picture(machine, 0xBD48, 384);
+        draw_eeprom_picture(machine, gift_box, 60, 24, 32, 24);
+        load_picture(machine, special_gift_name, 384);
         frame_buffer_border(machine, 96, SCRATCH, 15);
         draw_image(machine, 0, 48, SCRATCH, 96, 16);
     }
@@ -86,8 +82,8 @@ struct GridIcon {
 };
 constexpr GridIcon holdings_grid[] = {
     {0, creature_icon, 8, 24}, {1, creature_icon, 24, 24}, {2, creature_icon, 32, 24}, {3, creature_icon, 40, 24},
-    {4, 0x0470, 48, 24},       {6, item_icon, 24, 40},     {7, item_icon, 32, 40},     {8, item_icon, 40, 40},
-    {9, 0x0498, 48, 40},       {5, 0x04A8, 16, 40},
+    {4, special_creature_icon, 48, 24},       {6, item_icon, 24, 40},     {7, item_icon, 32, 40},     {8, item_icon, 40, 40},
+    {9, special_gift_icon, 48, 40}, {5, letter_icon, 16, 40},
 };
 
 }  // namespace
@@ -135,10 +131,10 @@ void received_items_input(Machine& machine) {
 
 void inventory_render(Machine& machine) {
     u8 index = cursor(machine);
-    draw_eeprom_picture(machine, title, 8, 0, 80, 16);
+    draw_eeprom_picture(machine, inventory_title, 8, 0, 80, 16);
     draw_selected_holding(machine, index);
     draw_grid_cursor(machine, index, index == 0);
-    load_picture(machine, 0x05D8, 64);
+    load_picture(machine, right_and_back_arrows, 64);
     draw_image(machine, 0, 0, SCRATCH + 0x20, 8, 16);
     if (received_mask(machine) != 0) draw_image(machine, 88, 0, SCRATCH, 8, 16);
     u16 holdings = holdings_mask(machine);
@@ -148,9 +144,9 @@ void inventory_render(Machine& machine) {
 
 void received_items_render(Machine& machine) {
     u8 index = cursor(machine);
-    draw_eeprom_picture(machine, 0x05B8, 0, 0, 8, 16);
-    draw_eeprom_picture(machine, title, 8, 0, 80, 16);
-    draw_eeprom_picture(machine, 0x1A90, 60, 24, 32, 24);
+    draw_eeprom_picture(machine, corner_arrows, 0, 0, 8, 16);
+    draw_eeprom_picture(machine, inventory_title, 8, 0, 80, 16);
+    draw_eeprom_picture(machine, parcel, 60, 24, 32, 24);
     draw_grid_cursor(machine, index, false);
     u16 received = received_mask(machine);
     load_picture(machine, item_icon, 16);

@@ -7,6 +7,7 @@
 #include "firmware/timing/random_finds.h"
 #include "firmware/timing/step_detection.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -14,12 +15,6 @@ namespace {
 constexpr u16 SCRATCH = ram::image_scratch;
 constexpr u16 menu_costs = 0xBF0E;   // ROM: watts each item costs
 constexpr u16 icon_rows = 0xBF14;    // ROM: row of each item's icon in its 16×32 cell
-constexpr u16 menu_titles = 0x0910;  // 80×16, 320 bytes each
-constexpr u16 menu_icons = 0x1090;   // 16×16, 64 bytes each
-constexpr u16 selection_arrow = 0x0528;  // two 8×8 frames
-constexpr u16 watt_symbol = 0x0420;
-constexpr u16 cost_separator = 0x0400;
-constexpr u16 corner_arrows = 0x05B8;
 constexpr u8 LAST_ITEM = 5;
 
 // screen_sub while a refusal message is shown.
@@ -110,10 +105,10 @@ void draw_item_cell(Machine& machine, u8 item, bool selected) {
     for (u16 i = 0; i < 128; ++i) device_write(machine, static_cast<u16>(ram::compose_canvas + i), 0);
     u8 row = device_read(machine, static_cast<u16>(icon_rows + item));
     if (selected) {
-        load_picture(machine, static_cast<u16>(selection_arrow + 16 * (ram_read(machine, ram::frame_count) & 1)), 16);
+        load_picture(machine, static_cast<u16>(picture::bobbing_arrow + 16 * (ram_read(machine, ram::frame_count) & 1)), 16);
         compose_image(machine, 8, 8, SCRATCH, 4, static_cast<u8>(row - 8), ram::compose_canvas);
     }
-    load_picture(machine, static_cast<u16>(menu_icons + 64 * item), 64);
+    load_picture(machine, static_cast<u16>(picture::menu_icons + 64 * item), 64);
     compose_image(machine, 16, 16, SCRATCH, 0, row, ram::compose_canvas);
     draw_image(machine, static_cast<u8>(16 * item), 16, ram::compose_canvas, 16, 32);
 }
@@ -126,11 +121,11 @@ void draw_costs_and_balance(Machine& machine, u8 item) {
         draw_digit(machine, 8, 48, 0);
         draw_digit(machine, 0, 48, 1);
     }
-    load_picture(machine, watt_symbol, 64);
+    load_picture(machine, picture::watt_symbol, 64);
     draw_image(machine, 80, 48, SCRATCH, 16, 16);
     if (item <= 1) {
         draw_image(machine, 24, 48, SCRATCH, 16, 16);
-        draw_eeprom_picture(machine, cost_separator, 40, 48, 8, 16);
+        draw_eeprom_picture(machine, picture::cost_separator, 40, 48, 8, 16);
     }
 }
 
@@ -171,14 +166,14 @@ void menu_input(Machine& machine) {
 
 void menu_render(Machine& machine) {
     u8 cursor = ram_read(machine, ram::menu_cursor);
-    draw_eeprom_picture(machine, static_cast<u16>(menu_titles + 320 * cursor), 8, 0, 80, 16);
+    draw_eeprom_picture(machine, static_cast<u16>(picture::menu_titles + 320 * cursor), 8, 0, 80, 16);
     for (u8 item = 0; item <= LAST_ITEM; ++item) draw_item_cell(machine, item, item == cursor);
     u8 refusal = ram_read(machine, ram::screen_sub);
     if (refusal == 0)
         draw_costs_and_balance(machine, cursor);
     else if (refusal <= 3)
         draw_message(machine, 48, static_cast<u8>(19 + refusal), 15, true);
-    load_picture(machine, corner_arrows, 64);
+    load_picture(machine, picture::corner_arrows, 64);
     draw_image(machine, 0, 0, SCRATCH, 8, 16);
     draw_image(machine, 88, 0, SCRATCH + 32, 8, 16);
 }

@@ -7,6 +7,7 @@
 #include "firmware/timing/melody_player.h"
 #include "firmware/timing/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -31,52 +32,52 @@ void claim_reward(Machine& machine) {
 }
 
 void render_claimed(Machine& machine) {
-    draw_eeprom_picture(machine, 0x1910, 32, 4, 32, 24);
+    draw_eeprom_picture(machine, picture::gift_box, 32, 4, 32, 24);
     draw_message(machine, 32, 66, 13, false);
     draw_message(machine, 48, 15, 14, true);
 }
 
 void render_offered(Machine& machine) {
     for (u8 k = 0; k < 7; ++k) draw_digit(machine, static_cast<u8>(8 * k), 8, 9);
-    draw_eeprom_picture(machine, 0x13D0, 56, 8, 40, 16);
-    draw_eeprom_picture(machine, 0x2490, 56, 40, 40, 16);
+    draw_eeprom_picture(machine, picture::steps_label, 56, 8, 40, 16);
+    draw_eeprom_picture(machine, picture::hours_label, 56, 40, 40, 16);
     draw_number(machine, 48, 40, read_be32(machine, ram::hour_count), false);
     draw_message(machine, 24, 67, 15, true);
 }
 
 // Owner card: names, route, and the clock as three BCD pairs.
 void render_owner_card(Machine& machine) {
-    draw_eeprom_picture(machine, 0x0CD0, 8, 0, 80, 16);
-    draw_eeprom_picture(machine, 0x1210, 0, 16, 16, 16);
-    draw_eeprom_picture(machine, 0x1250, 16, 16, 80, 16);
-    draw_eeprom_picture(machine, 0x1390, 0, 32, 16, 16);
+    draw_eeprom_picture(machine, picture::profile_title, 8, 0, 80, 16);
+    draw_eeprom_picture(machine, picture::owner_icon, 0, 16, 16, 16);
+    draw_eeprom_picture(machine, picture::owner_name, 16, 16, 80, 16);
+    draw_eeprom_picture(machine, picture::route_icon, 0, 32, 16, 16);
     bool variant = ram_read(machine, ram::settings_byte) & 0x01;
-    draw_eeprom_picture(machine, variant ? 0xC8FC : 0x907E, 16, 32, 80, 16);
-    load_picture(machine, 0x05B8, 192);
+    draw_eeprom_picture(machine, variant ? picture::route_name_variant : picture::route_name, 16, 32, 80, 16);
+    load_picture(machine, picture::corner_arrows, 192);
     draw_image(machine, 0, 0, SCRATCH + 0x40, 8, 16);   // back arrow
     draw_image(machine, 88, 0, SCRATCH + 0x20, 8, 16);  // right arrow
-    draw_eeprom_picture(machine, 0x1470, 0, 48, 32, 16);
+    draw_eeprom_picture(machine, picture::time_label, 0, 48, 32, 16);
     for (u8 k = 0; k < 3; ++k) {
         u8 bcd = ram_read(machine, static_cast<u16>(ram::shown_hour - k));
         draw_digit(machine, static_cast<u8>(32 + 24 * k), 48, (bcd >> 4) & 7);
         draw_digit(machine, static_cast<u8>(40 + 24 * k), 48, bcd & 0x0F);
     }
-    load_picture(machine, 0x03C0, 32);
+    load_picture(machine, picture::clock_separator, 32);
     draw_image(machine, 48, 48, SCRATCH, 8, 16);
     draw_image(machine, 72, 48, SCRATCH, 8, 16);
 }
 
 // History page: the steps of day `page`, the day count and the lifetime steps.
 void render_history(Machine& machine, u8 page) {
-    load_picture(machine, 0x05B8, 192);
+    load_picture(machine, picture::corner_arrows, 192);
     draw_image(machine, 0, 0, SCRATCH, 8, 16);
     if (page < LAST_PAGE) draw_image(machine, 88, 0, SCRATCH + 0x20, 8, 16);
-    draw_eeprom_picture(machine, 0x14F0, 40, 0, 40, 16);
-    draw_eeprom_picture(machine, 0x1590, 0, 32, 64, 16);
-    load_picture(machine, 0x13D0, 160);
+    draw_eeprom_picture(machine, picture::day_label, 40, 0, 40, 16);
+    draw_eeprom_picture(machine, picture::walk_days_label, 0, 32, 64, 16);
+    load_picture(machine, picture::steps_label, 160);
     draw_image(machine, 56, 16, SCRATCH, 40, 16);
     draw_image(machine, 56, 48, SCRATCH, 40, 16);
-    draw_eeprom_picture(machine, 0x03E0, 24, 0, 8, 16);
+    draw_eeprom_picture(machine, picture::day_minus, 24, 0, 8, 16);
     draw_digit(machine, 32, 0, page);
     load_picture(machine, static_cast<u16>(walk_data::daily_steps + 4 * page), 4);
     draw_number(machine, 48, 16, read_be32(machine, SCRATCH), false);

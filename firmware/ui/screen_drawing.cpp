@@ -4,19 +4,13 @@
 #include "device/lcd_controller.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
+#include "firmware/ui/screen_pictures.h"
 #include "firmware/timing/walk_data.h"
 
 namespace {
 
 constexpr u16 SCRATCH = ram::image_scratch;
-constexpr u16 digits = 0x0280;  // ten 8×16 digits, 32 bytes each
-constexpr u16 watt_symbol = 0x0420;
-constexpr u16 message_lines = 0x2530;  // 96×16, 384 bytes each
-constexpr u16 more_arrow = 0x0638;     // 8×8 arrow and its 8-byte mask
-constexpr u16 low_level_icon = 0x0660;
-constexpr u16 large_companion = 0x933E;  // two frames of 768 bytes
-constexpr u16 item_names = 0xA8BE;       // 96×16, 384 bytes each
-constexpr u16 drop_icon = 0x2470;
+using namespace picture;
 constexpr u16 hex_font = 0xBCF4;      // ROM: 3 bytes per character
 constexpr u16 base_picture = 0xBB74;  // ROM: 32×32
 
@@ -140,7 +134,7 @@ void draw_item_name(Machine& machine, u16 item_id) {
 
 void draw_companion_large(Machine& machine, u8 x, u8 y) {
     load_picture(machine, walk_data::companion_record, 16);
-    u16 frame = large_companion;
+    u16 frame = companion_large;
     if (ram_read(machine, ram::screen_step) == 0) frame = static_cast<u16>(frame + 0x300 * ((frame_count(machine) >> 1) & 1));
     load_picture(machine, frame, 768);
     draw_image(machine, x, y, SCRATCH, 64, 48);
@@ -199,7 +193,6 @@ void draw_lower_box_name(Machine& machine, u16 source) {
 }
 
 void draw_creature_sprite(Machine& machine, int k, u8 x, u8 y) {
-    constexpr u16 creature_sprites = 0x9A7E;  // 384 bytes per creature: two frames
-    u16 frame = static_cast<u16>(creature_sprites + 384 * k + 192 * (frame_count(machine) & 1));
+    u16 frame = static_cast<u16>(creature_walk + 384 * k + 192 * (frame_count(machine) & 1));
     draw_eeprom_picture(machine, frame, x, y, 32, 24);
 }

@@ -7,6 +7,7 @@
 #include "firmware/timing/melody_player.h"
 #include "firmware/timing/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -119,22 +120,22 @@ void settings_render(Machine& machine) {
     constexpr u16 choice_marker = SCRATCH + 0xB0;  // EEPROM 0x05A8
     u8 page = ram_read(machine, ram::screen_sub);
     u8 choice_x = static_cast<u8>(48 * ram_read(machine, ram::screen_step));
-    draw_eeprom_picture(machine, 0x0F50, 8, 0, 80, 16);
-    draw_eeprom_picture(machine, 0x1690, 8, 16, 40, 16);
-    draw_eeprom_picture(machine, 0x1730, 56, 16, 40, 16);
-    load_picture(machine, 0x04F8, 192);
+    draw_eeprom_picture(machine, picture::settings_title, 8, 0, 80, 16);
+    draw_eeprom_picture(machine, picture::sound_label, 8, 16, 40, 16);
+    draw_eeprom_picture(machine, picture::contrast_label, 56, 16, 40, 16);
+    load_picture(machine, picture::settings_marks, 192);
     if (page == PAGE_CONTRAST) {
         draw_image(machine, static_cast<u8>((settings(machine) & 0x78) + 8), 32, pair_frame(machine, bobbing_arrow), 8, 8);
         draw_image(machine, choice_x, 20, choice_marker, 8, 8);
-        load_picture(machine, 0x18F0, 32);
+        load_picture(machine, picture::contrast_box, 32);
         for (u8 x = 8; x <= 80; x = static_cast<u8>(x + 8)) draw_image(machine, x, 40, SCRATCH, 8, 16);
     } else if (page == PAGE_SOUND) {
         draw_image(machine, choice_x, 20, choice_marker, 8, 8);
         draw_image(machine, static_cast<u8>((settings(machine) << 4) & 0x60), 44, pair_frame(machine, level_arrow), 8, 8);
-        load_picture(machine, 0x17D0, 288);
+        load_picture(machine, picture::sound_levels, 288);
         for (u16 i = 0; i < 3; ++i) draw_image(machine, static_cast<u8>(8 + 32 * i), 40, static_cast<u16>(SCRATCH + 96 * i), 24, 16);
     } else if (page == PAGE_CHOICES) {
         draw_image(machine, choice_x, 20, pair_frame(machine, level_arrow), 8, 8);
     }
-    draw_eeprom_picture(machine, 0x05F8, 0, 0, 8, 16);
+    draw_eeprom_picture(machine, picture::back_arrow, 0, 0, 8, 16);
 }

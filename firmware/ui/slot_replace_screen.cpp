@@ -10,13 +10,12 @@
 #include "firmware/timing/melody_player.h"
 #include "firmware/timing/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
 
 constexpr u16 SCRATCH = ram::image_scratch;
-constexpr u16 item_names = 0xA8BE;
-constexpr u16 creature_names = 0xA4FE;
 constexpr u8 LAST_SLOT = 2;
 
 // 0xF7D0: 0 a creature is being stored, otherwise an item.
@@ -43,7 +42,7 @@ void replace_item(Machine& machine, u8 slot, u8 item) {
 
 void replace_creature(Machine& machine, u8 slot, u8 creature) {
     load_eeprom(machine, walk_data::caught_slots, SCRATCH, 48);
-    eeprom_to_ram(machine, static_cast<u16>(0x8F42 + 16 * creature), static_cast<u16>(SCRATCH + 16 * slot), 16);
+    eeprom_to_ram(machine, static_cast<u16>(walk_data::route_creatures + 16 * (creature - 1)), static_cast<u16>(SCRATCH + 16 * slot), 16);
     ram_to_eeprom(machine, walk_data::caught_slots, SCRATCH, 48);
     journal_replacement(machine, 13, 0, creature);
 }
@@ -55,7 +54,7 @@ void draw_slot_item_name(Machine& machine, u8 cursor) {
     load_picture(machine, walk_data::route_item_ids, 20);
     for (u16 k = 0; k < 10; ++k) {
         if (read_be16(machine, static_cast<u16>(SCRATCH + 2 * k)) != id) continue;
-        load_picture(machine, static_cast<u16>(item_names + 384 * k), 384);
+        load_picture(machine, static_cast<u16>(picture::item_names + 384 * k), 384);
         frame_buffer_border(machine, 96, SCRATCH, 15);
         draw_image(machine, 0, 48, SCRATCH, 96, 16);
         return;
@@ -65,7 +64,7 @@ void draw_slot_item_name(Machine& machine, u8 cursor) {
 void draw_slot_creature_name(Machine& machine, u8 cursor) {
     write_be16(machine, ram::transfer_end, 0xF930);
     int k = route_creature_of_slot(machine, static_cast<u16>(walk_data::caught_slots + 16 * cursor));
-    if (k >= 0) draw_lower_box_name(machine, static_cast<u16>(creature_names + 320 * k));
+    if (k >= 0) draw_lower_box_name(machine, static_cast<u16>(picture::creature_names + 320 * k));
 }
 
 }  // namespace
@@ -103,12 +102,12 @@ void slot_replace_input(Machine& machine) {
 
 void slot_replace_render(Machine& machine) {
     u8 cursor = ram_read(machine, ram::screen_step);
-    draw_eeprom_picture(machine, 0x05F8, 0, 0, 8, 16);
-    draw_eeprom_picture(machine, 0x8B30, 8, 0, 80, 16);
-    load_picture(machine, 0x0528, 32);
+    draw_eeprom_picture(machine, picture::back_arrow, 0, 0, 8, 16);
+    draw_eeprom_picture(machine, picture::slot_replace_title, 8, 0, 80, 16);
+    load_picture(machine, picture::bobbing_arrow, 32);
     u16 arrow = (ram_read(machine, ram::frame_count) & 1) ? SCRATCH + 16 : SCRATCH;
     draw_image(machine, static_cast<u8>(20 * cursor + 24), 24, arrow, 8, 8);
-    load_picture(machine, replacing_item(machine) ? 0x0488 : 0x0460, 16);
+    load_picture(machine, replacing_item(machine) ? picture::item_icon : picture::creature_icon, 16);
     for (u8 x : {24, 44, 64}) draw_image(machine, x, 32, SCRATCH, 8, 8);
     if (replacing_item(machine))
         draw_slot_item_name(machine, cursor);
