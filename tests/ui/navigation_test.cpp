@@ -134,6 +134,8 @@ struct MenuChoice {
     u16 watts_after;
 };
 
+void PrintTo(const MenuChoice& c, std::ostream* out) { *out << c.name; }
+
 class MenuCentre : public ::testing::TestWithParam<MenuChoice> {};
 
 TEST_P(MenuCentre, PaysOrRefuses) {

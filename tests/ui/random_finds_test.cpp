@@ -32,6 +32,8 @@ struct WalkEventCase {
     u8 kind;
 };
 
+void PrintTo(const WalkEventCase& c, std::ostream* out) { *out << c.name; }
+
 class WalkEventRoll : public ::testing::TestWithParam<WalkEventCase> {};
 
 TEST_P(WalkEventRoll, GivesTheKindOfTheFirstRuleThatApplies) {
