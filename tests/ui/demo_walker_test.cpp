@@ -97,4 +97,24 @@ TEST_F(DemoWalker, WalkingMovesTheCompanionAndCountsToday) {
     EXPECT_EQ(state(), 0);
 }
 
+// The walk of the headless demonstration: walking all along, home → menu → profile → back →
+// settings → sound page → home, then the home screen shows the walking companion and the steps.
+TEST_F(DemoWalker, WalkingThroughProfileAndSettingsEndsOnAMovingHomeScreen) {
+    m.motion_mode = 1;
+    run_ms(20'000);
+    for (u8 buttons : {CENTRE, RIGHT, CENTRE, LEFT, RIGHT, RIGHT, CENTRE, CENTRE, CENTRE}) press(buttons);
+    EXPECT_EQ(state(), 0);
+    run_ms(10'000);
+    EXPECT_EQ(state(), 0);
+    EXPECT_GT(read_be32(m, ram::today_steps), 0u);
+    EXPECT_EQ(get(ram::screen_vars + 1) & 0x02, 0x02) << "the small sprite walks";
+    bool steps_shown = false, companion_shown = false;
+    for (int y = 48; y < 64; ++y)
+        for (int x = 88; x < 96; ++x) steps_shown |= m.frame[y * FRAME_WIDTH + x] != 0;
+    for (int y = 24; y < 48; ++y)
+        for (int x = 32; x < 96; ++x) companion_shown |= m.frame[y * FRAME_WIDTH + x] != 0;
+    EXPECT_TRUE(steps_shown);
+    EXPECT_TRUE(companion_shown);
+}
+
 }  // namespace
