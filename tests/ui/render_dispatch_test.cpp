@@ -56,4 +56,26 @@ TEST(RenderDispatch, StatesWithoutAScreenDrawNothing) {
     }
 }
 
+bool rows_blank(const std::array<u8, FRAME_SIZE>& frame, int from, int to) {
+    for (int i = from * FRAME_WIDTH; i < to * FRAME_WIDTH; ++i)
+        if (frame[i] != 0) return false;
+    return true;
+}
+
+TEST(SlotReplaceScreen, SlotWhoseIdIsNotOnTheRouteShowsNoName) {
+    for (u8 mode : {0, 1}) {
+        WalkerFixture f;
+        f.set_eeprom_be16(0xCEBC + 4, 0x7777);
+        f.set_eeprom_be16(0xCE8C + 16, 0x7777);
+        f.set_ram(ram::screen_state, 7);
+        f.set_ram(ram::screen_step, 1);
+        f.set_ram(ram::screen_vars, mode);
+        EXPECT_TRUE(rows_blank(f.render(), 48, 64)) << "mode " << int(mode);
+
+        f.fill_found_slot(1, 2);
+        f.fill_caught_slot(1, 2);
+        EXPECT_FALSE(rows_blank(f.render(), 48, 64)) << "a route id is named, mode " << int(mode);
+    }
+}
+
 }  // namespace
