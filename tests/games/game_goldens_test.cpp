@@ -5,11 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,26 +18,10 @@
 #include "firmware/ui/encounter_search.h"
 #include "firmware/ui/item_search.h"
 #include "firmware/ui/ui_render.h"
-#include "host/screenshot.h"
+#include "support/golden_frames.h"
 #include "support/test_machine.h"
 
 namespace {
-
-using Frame = std::array<u8, FRAME_SIZE>;
-
-std::string golden_path(const std::string& name, const char* suffix) {
-    return std::string(STEPWALKER_SOURCE_DIR) + "/tests/golden/games/" + name + suffix;
-}
-
-std::vector<u8> read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<u8>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-bool updating_goldens() {
-    const char* update = std::getenv("STEPWALKER_UPDATE_GOLDEN");
-    return update != nullptr && std::strcmp(update, "1") == 0;
-}
 
 class GameGoldens : public ::testing::Test {
 protected:
@@ -50,10 +29,7 @@ protected:
     Machine& m = *machine;
 
     void SetUp() override {
-        std::ifstream pack(build_path("demo-walker.bin"), std::ios::binary);
-        if (!pack.read(reinterpret_cast<char*>(m.eeprom), EEPROM_SIZE)) {
-            GTEST_SKIP() << "build/demo-walker.bin is missing: build the generate_pack target first";
-        }
+        ASSERT_NO_FATAL_FAILURE(load_demo_walker(m));
         init_display(m);
         write_be32(m, ram::random_state, 0x2468ACE1);
         device_write(m, ram::activity_flags, ACTIVITY_REGISTERED | ACTIVITY_COMPANION_WALKS | 0x10);
@@ -81,28 +57,7 @@ protected:
         return frame;
     }
 
-    void expect_golden(const std::string& name, const Frame& frame) {
-        std::string expected_path = golden_path(name, ".pgm");
-        std::string actual_path = golden_path(name, ".actual.pgm");
-        if (updating_goldens()) {
-            ASSERT_TRUE(write_screenshot(expected_path, frame.data())) << expected_path;
-            std::remove(actual_path.c_str());
-            return;
-        }
-        std::vector<u8> drawn = pgm_image(frame.data());
-        std::vector<u8> expected = read_file(expected_path);
-        if (expected == drawn) {
-            std::remove(actual_path.c_str());
-            return;
-        }
-        write_screenshot(actual_path, frame.data());
-        int differing = 0;
-        if (expected.size() == drawn.size())
-            for (size_t i = 0; i < drawn.size(); ++i) differing += expected[i] != drawn[i];
-        ADD_FAILURE() << "frame " << name << " differs from " << expected_path
-                      << (expected.empty() ? " (missing)" : " in " + std::to_string(differing) + " pixels")
-                      << "; drawn: " << actual_path;
-    }
+    void expect_golden(const std::string& name, const Frame& frame) { expect_golden_frame("games", name, frame); }
 
     // ---- the item search ----
 

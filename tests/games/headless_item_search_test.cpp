@@ -54,7 +54,7 @@ std::vector<u8> read_file(const std::string& path) {
 
 TEST(HeadlessItemSearch, TheDemoWalkerFindsAnItemAndSavesIt) {
     std::vector<u8> demo = read_file(build_path("demo-walker.bin"));
-    if (demo.size() != EEPROM_SIZE) GTEST_SKIP() << "build/demo-walker.bin is missing: build generate_pack first";
+    ASSERT_EQ(demo.size(), EEPROM_SIZE) << "build/demo-walker.bin is missing: build the generate_pack target";
 
     std::string pattern = (std::filesystem::temp_directory_path() / "stepwalker-games-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);

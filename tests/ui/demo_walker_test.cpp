@@ -6,7 +6,7 @@
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/timing/firmware_tick.h"
-#include "golden_frames.h"
+#include "support/golden_frames.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -19,7 +19,7 @@ protected:
     Machine& m = *machine;
 
     void SetUp() override {
-        if (!load_demo_walker(m)) GTEST_SKIP() << "build/demo-walker.bin is missing: build the generate_pack target first";
+        ASSERT_NO_FATAL_FAILURE(load_demo_walker(m));
         cold_boot(m);
         run_ms(500);
     }

@@ -11,7 +11,7 @@
 #include "firmware/timing/cold_boot.h"
 #include "firmware/ui/ui_input.h"
 #include "firmware/ui/ui_render.h"
-#include "golden_frames.h"
+#include "support/golden_frames.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -22,7 +22,7 @@ protected:
     Machine& m = *machine;
 
     void SetUp() override {
-        if (!load_demo_walker(m)) GTEST_SKIP() << "build/demo-walker.bin is missing: build the generate_pack target first";
+        ASSERT_NO_FATAL_FAILURE(load_demo_walker(m));
         cold_boot(m);
         set(ram::sound_level, 0);
         set(ram::frame_count, 0);
@@ -52,7 +52,7 @@ protected:
         return frame;
     }
 
-    void golden(const std::string& name, u8 frame_count = 0) { expect_golden_frame(name, redraw(frame_count)); }
+    void golden(const std::string& name, u8 frame_count = 0) { expect_golden_frame("screens", name, redraw(frame_count)); }
 
     void press(u8 buttons) {
         set(ram::buttons_pressed, buttons);
@@ -199,7 +199,7 @@ TEST_F(ScreenGoldens, InventoryWithoutReceivedItems) {
 TEST_F(ScreenGoldens, EventMessages) {
     write_be16(m, ram::event_steps, 1200);
     for (u8 kind = 1; kind <= 7; ++kind) {
-        ASSERT_TRUE(load_demo_walker(m));
+        ASSERT_NO_FATAL_FAILURE(load_demo_walker(m));
         cold_boot(m);
         set(ram::sound_level, 0);
         write_be32(m, ram::random_state, 0x13579BDF);

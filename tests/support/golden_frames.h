@@ -1,4 +1,4 @@
-// Golden screenshots of the screens: a frame is compared with tests/golden/screens/NAME.pgm.
+// Golden screenshots: a frame is compared with tests/golden/FOLDER/NAME.pgm.
 // A failing comparison writes the frame drawn beside it as NAME.actual.pgm; with
 // STEPWALKER_UPDATE_GOLDEN=1 in the environment the golden image is (re)written instead
 // (see tests/golden/README.md).
@@ -11,7 +11,7 @@
 
 using Frame = std::array<u8, FRAME_SIZE>;
 
-void expect_golden_frame(const std::string& name, const Frame& frame);
+void expect_golden_frame(const std::string& folder, const std::string& name, const Frame& frame);
 
-// Loads build/demo-walker.bin into the machine's EEPROM; false when it has not been built.
-bool load_demo_walker(Machine& machine);
+// Loads build/demo-walker.bin into the machine's EEPROM (a test failure when it is missing).
+void load_demo_walker(Machine& machine);

@@ -1,4 +1,4 @@
-#include "golden_frames.h"
+#include "support/golden_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-std::string golden_path(const std::string& name, const char* suffix) {
-    return std::string(STEPWALKER_SOURCE_DIR) + "/tests/golden/screens/" + name + suffix;
+std::string golden_path(const std::string& folder, const std::string& name, const char* suffix) {
+    return std::string(STEPWALKER_SOURCE_DIR) + "/tests/golden/" + folder + "/" + name + suffix;
 }
 
 std::vector<u8> read_file(const std::string& path) {
@@ -30,9 +30,9 @@ bool updating_goldens() {
 
 }  // namespace
 
-void expect_golden_frame(const std::string& name, const Frame& frame) {
-    std::string expected_path = golden_path(name, ".pgm");
-    std::string actual_path = golden_path(name, ".actual.pgm");
+void expect_golden_frame(const std::string& folder, const std::string& name, const Frame& frame) {
+    std::string expected_path = golden_path(folder, name, ".pgm");
+    std::string actual_path = golden_path(folder, name, ".actual.pgm");
     if (updating_goldens()) {
         ASSERT_TRUE(write_screenshot(expected_path, frame.data())) << expected_path;
         std::remove(actual_path.c_str());
@@ -53,7 +53,8 @@ void expect_golden_frame(const std::string& name, const Frame& frame) {
                   << "; drawn: " << actual_path;
 }
 
-bool load_demo_walker(Machine& machine) {
+void load_demo_walker(Machine& machine) {
     std::ifstream pack(build_path("demo-walker.bin"), std::ios::binary);
-    return static_cast<bool>(pack.read(reinterpret_cast<char*>(machine.eeprom), EEPROM_SIZE));
+    bool loaded = static_cast<bool>(pack.read(reinterpret_cast<char*>(machine.eeprom), EEPROM_SIZE));
+    ASSERT_TRUE(loaded) << build_path("demo-walker.bin") << " is missing or short: build the generate_pack target";
 }
