@@ -130,3 +130,17 @@ void frame_buffer_border(Machine& machine, u8 columns, u16 buffer, u8 flags) {
     if (flags & 0x02)
         for (int column = 0; column < columns; ++column) or_both(static_cast<u16>(lower_strip + 2 * column), 0x80);
 }
+
+void mirror_sprite(Machine& machine, u16 sprite) {
+    for (u16 strip = 0; strip < 3; ++strip) {
+        for (u16 i = 0; i < 16; ++i) {
+            for (u16 k = 0; k < 2; ++k) {
+                u16 left = static_cast<u16>(sprite + 64 * strip + 2 * i + k);
+                u16 right = static_cast<u16>(sprite + 64 * strip + 2 * (31 - i) + k);
+                u8 kept = ram_read(machine, left);
+                device_write(machine, left, ram_read(machine, right));
+                device_write(machine, right, kept);
+            }
+        }
+    }
+}

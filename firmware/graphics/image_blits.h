@@ -12,3 +12,5 @@ void clear_bank_page(Machine& machine, u8 page);
 void flip_display_bank(Machine& machine);
 void compose_image(Machine& machine, u8 width, u8 height, u16 source, u8 x, u8 y, u16 canvas);
 void frame_buffer_border(Machine& machine, u8 columns, u16 buffer, u8 flags);
+// Mirrors a 32×24 RAM image left to right (column i swaps with column 31 − i in each strip).
+void mirror_sprite(Machine& machine, u16 sprite);

@@ -402,21 +402,6 @@ void draw_hit_points(Machine& machine) {
     }
 }
 
-// Swaps column i with column 31 − i in each of the picture's three strips.
-void mirror_sprite(Machine& machine, u16 picture) {
-    for (u16 strip = 0; strip < 3; ++strip) {
-        for (u16 i = 0; i < 16; ++i) {
-            for (u16 k = 0; k < 2; ++k) {
-                u16 left = static_cast<u16>(picture + 64 * strip + 2 * i + k);
-                u16 right = static_cast<u16>(picture + 64 * strip + 2 * (31 - i) + k);
-                u8 value = ram_read(machine, left);
-                device_write(machine, left, ram_read(machine, right));
-                device_write(machine, right, value);
-            }
-        }
-    }
-}
-
 // Loads the creature's current frame into image_scratch, facing the companion.
 bool load_creature(Machine& machine) {
     u8 choice = var(machine, creature);

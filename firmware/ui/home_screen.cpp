@@ -36,21 +36,6 @@ void open_menu(Machine& machine, u8 cursor) {
     set_screen_state(machine, screen::menu);
 }
 
-// Swaps column i with column 31 − i in each of the three strips of a 32×24 picture.
-void mirror_sprite(Machine& machine, u16 sprite) {
-    for (u16 strip = 0; strip < 3; ++strip) {
-        for (u16 i = 0; i < 16; ++i) {
-            for (u16 b = 0; b < 2; ++b) {
-                u16 left = static_cast<u16>(sprite + 64 * strip + 2 * i + b);
-                u16 right = static_cast<u16>(sprite + 64 * strip + 2 * (31 - i) + b);
-                u8 keep = ram_read(machine, left);
-                device_write(machine, left, ram_read(machine, right));
-                device_write(machine, right, keep);
-            }
-        }
-    }
-}
-
 void draw_small_companion(Machine& machine, u8 x, u8 flags) {
     u16 frame = (frame_count(machine) & 1) ? picture::companion_walk + 192 : picture::companion_walk;
     if (flags & WALK_RIGHT) {

@@ -150,4 +150,19 @@ TEST_F(ImageBlits, BorderLines) {
     EXPECT_EQ(ram_read(*machine, buffer + 8 + 2), 0x80);
 }
 
+TEST_F(ImageBlits, MirrorSwapsColumnsInEachStrip) {
+    std::vector<u8> sprite(192);
+    for (int i = 0; i < 192; ++i) sprite[i] = static_cast<u8>(i);
+    put_ram(0xFA00, sprite);
+    mirror_sprite(*machine, 0xFA00);
+    for (int strip = 0; strip < 3; ++strip) {
+        for (int column = 0; column < 32; ++column) {
+            for (int k = 0; k < 2; ++k) {
+                u16 at = static_cast<u16>(0xFA00 + 64 * strip + 2 * column + k);
+                ASSERT_EQ(ram_read(*machine, at), 64 * strip + 2 * (31 - column) + k) << strip << " " << column;
+            }
+        }
+    }
+}
+
 }  // namespace
