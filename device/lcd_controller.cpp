@@ -37,6 +37,7 @@ void execute_command(LcdController& lcd, u8 c, u8 argument) {
 }  // namespace
 
 void lcd_command(LcdController& lcd, u8 byte) {
+    lcd.frame_delivered = 0;
     // A length left over from a damaged state is clamped, so the byte always lands in `command`.
     if (lcd.command_length > 1) lcd.command_length = 1;
     lcd.command[lcd.command_length++] = byte;
@@ -46,6 +47,7 @@ void lcd_command(LcdController& lcd, u8 byte) {
 }
 
 void lcd_data(LcdController& lcd, u8 byte) {
+    lcd.frame_delivered = 0;
     lcd.vram[lcd.page * 256 + lcd.column] = byte;
     lcd.column = static_cast<u8>(lcd.column + 1);
 }

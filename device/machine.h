@@ -55,6 +55,9 @@ struct LcdController {
     u8 power_save;
     u8 command[2];
     u8 command_length;
+    // 1 once the current contents have been handed out as a frame; every command or data
+    // byte clears it. Not part of the save state: a restored machine hands out a frame first.
+    u8 frame_delivered;
 };
 
 struct Machine {

@@ -135,10 +135,14 @@ bool run_connection(Machine& machine, u64 target) {
     return false;
 }
 
-// A display that is off or in power save shows level 0 everywhere; the walker spends most
-// of its life that way, so that frame is handed out without composing it.
+// The frame depends on the controller alone, so it is composed and handed out again only
+// after a command or data byte has changed something: most ticks change nothing (a redraw
+// comes four times a second at most). A display that is off or in power save shows level 0
+// everywhere; the walker spends most of its life that way, so that frame needs no composing.
 void hand_out_frame(Machine& machine) {
     if (machine.host == nullptr || machine.host->frame_out == nullptr) return;
+    if (machine.lcd.frame_delivered) return;
+    machine.lcd.frame_delivered = 1;
     static constexpr u8 dark_frame[FRAME_SIZE] = {};
     if (machine.lcd.display_on == 0 || machine.lcd.power_save != 0) {
         machine.host->frame_out(machine.host->user, dark_frame);

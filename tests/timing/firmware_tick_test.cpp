@@ -6,12 +6,14 @@
 
 #include "device/address_access.h"
 #include "device/eeprom_routines.h"
+#include "device/lcd_controller.h"
 #include "device/ram_map.h"
 #include "firmware/timing/button_sampling.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/timing/firmware_tick.h"
 #include "firmware/timing/power_states.h"
 #include "firmware/timing/time_base.h"
+#include "host/host_services.h"
 #include "timing_rig.h"
 
 namespace {
@@ -128,14 +130,44 @@ TEST(FirmwareTick, ZeroMillisecondsStillRunsADuePassAndOutputsAFrame) {
     Machine& m = rig->m();
     firmware_tick(m, 300);
     u64 now = m.now;
-    std::memset(m.frame, 0xEE, sizeof m.frame);
     m.buttons = HOST_BUTTON_CENTRE;
     u8 index = ram_read(m, ram::sample_index);
     firmware_tick(m, 0);
     EXPECT_EQ(m.now, now);
     EXPECT_EQ(ram_read(m, ram::centre_wake_armed), 1) << "the wake request was handled";
     EXPECT_NE(ram_read(m, ram::sample_index), index) << "and a pass ran";
-    EXPECT_NE(m.frame[0], 0xEE) << "a frame was handed out";
+    u8 shown[FRAME_SIZE];
+    compose_frame(m.lcd, shown);
+    EXPECT_EQ(std::memcmp(shown, m.frame, FRAME_SIZE), 0) << "the host holds the current frame";
+}
+
+int frames_handed_out = 0;
+
+void counting_frame_out(void* user, const u8* frame) {
+    ++frames_handed_out;
+    host_frame_out(user, frame);
+}
+
+TEST(FirmwareTick, AFrameIsHandedOutOnlyAfterTheDisplayChanged) {
+    auto rig = booted_blank_walker();
+    Machine& m = rig->m();
+    m.services.frame_out = counting_frame_out;
+    frames_handed_out = 0;
+    firmware_tick(m, 10);
+    EXPECT_EQ(frames_handed_out, 1) << "a freshly booted controller is shown";
+    firmware_tick(m, 10);
+    firmware_tick(m, 10);
+    EXPECT_EQ(frames_handed_out, 1) << "nothing was drawn since";
+    for (int step = 0; step < 25; ++step) firmware_tick(m, 10);
+    EXPECT_EQ(frames_handed_out, 2) << "the first quarter-second redraw";
+
+    lcd_data(m.lcd, 0x00);
+    firmware_tick(m, 0);
+    EXPECT_EQ(frames_handed_out, 3) << "any data byte makes the frame stale";
+    clear_device_core(m);  // as a state restore does
+    m.host = &m.services;
+    firmware_tick(m, 0);
+    EXPECT_EQ(frames_handed_out, 4) << "a restored controller is shown";
 }
 
 TEST(FirmwareTick, AStillBlankWalkerDimsThenSleeps) {
@@ -310,10 +342,11 @@ TEST(FirmwareTick, ConnectionModeRunsTimeToTheTarget) {
     write_be16(m, ram::main_mode, MODE_CONNECTION);
     m.events_held = 1;
     u64 target = m.now + ms_to_ticks(700);
-    std::memset(m.frame, 0xEE, sizeof m.frame);
     firmware_tick(m, 700);
     EXPECT_EQ(m.now, target);
-    EXPECT_NE(m.frame[0], 0xEE);
+    u8 shown[FRAME_SIZE];
+    compose_frame(m.lcd, shown);
+    EXPECT_EQ(std::memcmp(shown, m.frame, FRAME_SIZE), 0) << "the host holds the current frame";
 }
 
 u8 reported_level = 0;
