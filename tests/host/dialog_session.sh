@@ -4,6 +4,7 @@
 # cancelled. Run 2: the ROM and then the EEPROM are chosen in dialogs, the window opens and
 # Escape closes it. Prints NAME=VALUE lines for the test to check.
 # Arguments: the program, then the folder to run it in (holding rom-copy.bin).
+. "$(dirname "$0")/session_watch.sh"
 program="$1"
 cd "$2" || exit 2
 mkdir -p stand-in
@@ -27,15 +28,8 @@ echo "cancelled_status=$?"
 
 DIALOG_ROM="$PWD/rom-copy.bin" DIALOG_EEPROM="$PWD/chosen.bin" SDL_AUDIODRIVER=dummy "$program" >chosen.out 2>chosen.err &
 pid=$!
-# A program that doesn't react ends after 40 s instead of outliving the test.
-(for tenth in $(seq 1 400); do sleep 0.1; kill -0 "$pid" 2>/dev/null || exit 0; done; kill "$pid") &
-window=""
-for attempt in $(seq 1 200); do
-  window=$(xdotool search --onlyvisible --name '^Stepwalker' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "window=none"; kill "$pid"; exit 3; }
+watch_program "$pid"
+wait_for_window "$pid"
 xdotool windowfocus --sync "$window"
 xdotool key Escape
 wait "$pid"

@@ -3,12 +3,12 @@
 # "Stepwalker"; Return presses its button and the program ends. Prints NAME=VALUE lines.
 # Arguments: the program, then the folder to run it in (holding short.bin).
 # xdotool doesn't see the box by its name, so xwininfo finds it in the window tree.
+. "$(dirname "$0")/session_watch.sh"
 program="$1"
 cd "$2" || exit 2
 "$program" --rom short.bin walker.bin >box.out 2>box.err &
 pid=$!
-# A program that doesn't react ends after 40 s instead of outliving the test.
-(for tenth in $(seq 1 400); do sleep 0.1; kill -0 "$pid" 2>/dev/null || exit 0; done; kill "$pid") &
+watch_program "$pid"
 box=""
 for attempt in $(seq 1 200); do
   box=$(xwininfo -root -tree 2>/dev/null | awk '/"Stepwalker"/ { print $1; exit }')
