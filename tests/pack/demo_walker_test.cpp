@@ -199,6 +199,20 @@ TEST_F(DemoWalker, SpecialPalsStoredCornerIsBlank) {
     EXPECT_NE(be16(image, 0xBF48), 0) << "the special gift needs an item id to count as held";
 }
 
+TEST_F(DemoWalker, DigSpotsKeepToTheirTopStrip) {
+    // The found and watts screens write their name line at row 32, over the spots' lower strip
+    // (rows 8-15 of each 16×16 spot drawn at row 24): art there would be cut to specks. Each
+    // picture is two strips of 32 bytes; the lower strip must be blank, the upper one not.
+    const PackArea* spots = area_holding("dig_spots");
+    ASSERT_NE(spots, nullptr);
+    for (u32 frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        u32 picture = spots->address + 64 * frame;
+        EXPECT_FALSE(all_zero(image, picture, 32));
+        EXPECT_TRUE(all_zero(image, picture + 32, 32));
+    }
+}
+
 // ---- the walker's own records ----
 
 TEST_F(DemoWalker, CarriesTheSignatureOfOurRom) {
