@@ -96,6 +96,7 @@ void inventory_input(Machine& machine) {
         else
             play_sound(machine, sound::cursor);
     }
+    if (!still_on_screen(machine, screen::inventory)) return;
     if (pressed & BUTTON_RIGHT) {
         if (!next_set_slot(machine, holdings_mask(machine)))
             play_sound(machine, sound::cursor);
@@ -104,6 +105,7 @@ void inventory_input(Machine& machine) {
         else
             play_sound(machine, sound::back);
     }
+    if (!still_on_screen(machine, screen::inventory)) return;
     if (pressed & BUTTON_CENTRE) {
         if (received_mask(machine) != 0)
             enter_received_items(machine, sound::confirm);
@@ -125,6 +127,7 @@ void received_items_input(Machine& machine) {
             play_sound(machine, sound::back);
         }
     }
+    if (!still_on_screen(machine, screen::received_items)) return;
     if (pressed & BUTTON_RIGHT) play_sound(machine, next_set_slot(machine, received_mask(machine)) ? sound::back : sound::cursor);
     if (pressed & BUTTON_CENTRE) go_home_with_sound(machine, sound::confirm);
 }

@@ -153,6 +153,7 @@ void menu_input(Machine& machine) {
             play_sound(machine, sound::cursor);
         }
     }
+    if (!still_on_screen(machine, screen::menu)) return;
     if (pressed & BUTTON_RIGHT) {
         u8 cursor = ram_read(machine, ram::menu_cursor);
         if (cursor == LAST_ITEM) {

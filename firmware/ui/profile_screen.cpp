@@ -99,6 +99,7 @@ void profile_input(Machine& machine) {
                 play_sound(machine, sound::cursor);
             }
         }
+        if (!still_on_screen(machine, screen::profile)) return;
         if (pressed & BUTTON_RIGHT) {
             u8 page = ram_read(machine, ram::screen_sub);
             if (page < LAST_PAGE) {

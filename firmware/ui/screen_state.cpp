@@ -15,6 +15,7 @@ constexpr u8 HOME_COMPANION_X = 32;
 u8 screen_state(const Machine& machine) { return ram_read(machine, ram::screen_state); }
 void set_screen_state(Machine& machine, u8 state) { device_write(machine, ram::screen_state, state); }
 u8 buttons_pressed(const Machine& machine) { return ram_read(machine, ram::buttons_pressed); }
+bool still_on_screen(const Machine& machine, u8 state) { return screen_state(machine) == state; }
 
 void go_home(Machine& machine) {
     device_write(machine, ram::screen_sub, 0);

@@ -47,6 +47,10 @@ constexpr u8 reward = 7;
 u8 screen_state(const Machine& machine);
 void set_screen_state(Machine& machine, u8 state);
 u8 buttons_pressed(const Machine& machine);
+// Whether `state` is still the screen on view. The screens handle several buttons pressed at
+// once one after another; once a button's handler has left the screen, the buttons left over
+// belong to no screen and are dropped, so a screen checks this between its buttons.
+bool still_on_screen(const Machine& machine, u8 state);
 
 // The common return to the home screen: companion back at x = 32, no sound by itself.
 void go_home(Machine& machine);

@@ -18,8 +18,11 @@ namespace {
 constexpr u16 SCRATCH = ram::image_scratch;
 constexpr u8 LAST_SLOT = 2;
 
-// 0xF7D0: 0 a creature is being stored, otherwise an item.
-bool replacing_item(const Machine& machine) { return ram_read(machine, ram::screen_vars) != 0; }
+// 0xF7D0 says what is being stored: 0 a creature, 1 an item. Any other value stores nothing.
+constexpr u8 STORING_CREATURE = 0;
+constexpr u8 STORING_ITEM = 1;
+u8 storing(const Machine& machine) { return ram_read(machine, ram::screen_vars); }
+bool replacing_item(const Machine& machine) { return storing(machine) == STORING_ITEM; }
 
 // The route block after the records just written, then the journal entry after it.
 void journal_replacement(Machine& machine, u8 kind, u16 value, u8 variant) {
@@ -80,6 +83,7 @@ void slot_replace_input(Machine& machine) {
             play_sound(machine, sound::cursor);
         }
     }
+    if (!still_on_screen(machine, screen::slot_replace)) return;
     if (pressed & BUTTON_RIGHT) {
         u8 cursor = ram_read(machine, ram::screen_step);
         if (cursor >= LAST_SLOT) {
@@ -92,9 +96,9 @@ void slot_replace_input(Machine& machine) {
     if (pressed & BUTTON_CENTRE) {
         u8 slot = ram_read(machine, ram::screen_step);
         u8 find = ram_read(machine, ram::screen_sub);
-        if (replacing_item(machine))
+        if (storing(machine) == STORING_ITEM)
             replace_item(machine, slot, find);
-        else if (find != 0)
+        else if (storing(machine) == STORING_CREATURE && find != 0)
             replace_creature(machine, slot, find);
         go_home_with_sound(machine, sound::confirm);
     }

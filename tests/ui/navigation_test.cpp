@@ -349,6 +349,71 @@ TEST(SlotReplace, CentreReplacesTheCaughtCreature) {
     EXPECT_EQ(g.journal_kind(0), 0) << "no creature to store";
 }
 
+// ---- buttons pressed together ----
+
+// Buttons pressed in one pass are handled one after another, but once a button has left the
+// screen the rest are dropped: the old screen must not act on the new screen's RAM (slot
+// replace storing into slot 0 with the companion's x as its mode, a menu opening on a
+// refusal message, a pending home event out of nowhere).
+TEST(ButtonsTogether, NoneActsAfterOneHasLeftTheScreen) {
+    const struct {
+        const char* name;
+        u8 state, sub, step, buttons;
+        u8 state_after, sub_after, step_after;
+        int sound;
+    } cases[] = {
+        {"slot replace L+C at slot 0", 7, 4, 0, L | C, 0, 0, 0, 1},
+        {"slot replace L+R at slot 0", 7, 4, 0, L | R, 0, 0, 0, 1},
+        {"slot replace all three at slot 0", 7, 4, 0, L | R | C, 0, 0, 0, 1},
+        {"profile L+R on the card", 8, 0, 0, L | R, 1, 0, 0, 1},
+        {"profile L+C on the card", 8, 0, 0, L | C, 1, 0, 0, 1},
+        {"inventory L+R at the companion", 10, 0, 0, L | R, 1, 0, 0, 1},
+        {"inventory R into the received items, with C", 10, 8, 0, R | C, 11, 3, 0, 2},
+        {"received items L back to the holdings, with C", 11, 3, 0, L | C, 10, 8, 0, 2},
+        {"menu L at item 0, with R", 1, 0, 0, L | R, 0, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkerFixture f;
+        for (int k = 0; k < 3; ++k) f.fill_found_slot(k, k + 5);
+        f.fill_received_slot(3, 2);
+        open(f, c.state, c.sub, c.step);
+        if (c.state == 7) f.set_ram(ram::screen_vars, 1);  // an item waits to be stored
+        if (c.state == 10 || c.state == 11) {
+            write_be16(f.m(), ram::screen_vars, 0x01C1);     // companion, found slots 0-2
+            write_be16(f.m(), ram::screen_vars + 2, 0x0008);  // received slot 3
+        }
+        f.set_ram(ram::menu_cursor, 0);
+        u8 eeprom_before[EEPROM_SIZE];
+        std::memcpy(eeprom_before, f.m().eeprom, EEPROM_SIZE);
+
+        EXPECT_EQ(f.press(c.buttons), c.sound);
+        EXPECT_EQ(f.state(), c.state_after);
+        EXPECT_EQ(f.sub(), c.sub_after);
+        EXPECT_EQ(f.step(), c.step_after);
+        if (c.state == 1) EXPECT_EQ(f.ram(ram::menu_cursor), 0) << "the old menu moved its cursor";
+        EXPECT_EQ(std::memcmp(eeprom_before, f.m().eeprom, EEPROM_SIZE), 0) << "the EEPROM changed";
+    }
+}
+
+TEST(SlotReplace, OnlyModeOneStoresAnItemAndOnlyModeZeroACreature) {
+    for (u8 mode : {2, 32, 0xFF}) {
+        SCOPED_TRACE(int(mode));
+        WalkerFixture f;
+        for (int k = 0; k < 3; ++k) {
+            f.fill_found_slot(k, k);
+            f.fill_caught_slot(k, k);
+        }
+        open(f, 7, 2, 0);
+        f.set_ram(ram::screen_vars, mode);
+        u8 eeprom_before[EEPROM_SIZE];
+        std::memcpy(eeprom_before, f.m().eeprom, EEPROM_SIZE);
+        EXPECT_EQ(f.press(C), 0);
+        EXPECT_EQ(f.state(), 0);
+        EXPECT_EQ(std::memcmp(eeprom_before, f.m().eeprom, EEPROM_SIZE), 0) << "something was stored";
+    }
+}
+
 // ---- profile ----
 
 TEST(Profile, PagesTurnUpToSevenAndBackToTheMenu) {
