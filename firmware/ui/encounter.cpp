@@ -48,13 +48,16 @@ void set_mood(Machine& machine, u8 value) {
     set(machine, battle, static_cast<u8>((var(machine, battle) & BATTLE_KEEP_ALL_BUT_MOOD) | (value << 5)));
 }
 
-// A phase change; the frame counter restarts unless the phase goes on from where it was.
-void enter(Machine& machine, EncounterPhase next, u8 frames) {
+// Every phase change sets the new phase's length. Only some restart the frame counter
+// (start_phase); the others keep counting from the frame reached (change_phase), so a phase
+// entered at or past its length is over at once. Which one a change uses decides on which
+// ui_input call the next random draw falls, and so how the catch rolls come out.
+void start_phase(Machine& machine, EncounterPhase next, u8 frames) {
     set(machine, phase, next);
     set(machine, frame, 0);
     set(machine, length, frames);
 }
-void enter_keeping_frame(Machine& machine, EncounterPhase next, u8 frames) {
+void change_phase(Machine& machine, EncounterPhase next, u8 frames) {
     set(machine, phase, next);
     set(machine, length, frames);
 }
@@ -73,7 +76,7 @@ void positions_from_table(Machine& machine, u16 table, u8 n) {
 void creature_beaten(Machine& machine) {
     set(machine, creature_hp, 0);
     play_sound(machine, 14);
-    enter(machine, ENCOUNTER_CREATURE_LEAVES, 10);
+    start_phase(machine, ENCOUNTER_CREATURE_LEAVES, 10);
 }
 
 // The creature's move for this turn, drawn from the chances of its mood.
@@ -96,28 +99,28 @@ void choose_input(Machine& machine, u8 buttons) {
     draw_creature_move(machine);
     if (buttons & BUTTON_LEFT) {
         set_action(machine, ACTION_ATTACK);
-        enter(machine, ENCOUNTER_COMPANION_ATTACKS, 8);
+        start_phase(machine, ENCOUNTER_COMPANION_ATTACKS, 8);
         return;
     }
     if (buttons & BUTTON_RIGHT) {
         set_action(machine, ACTION_EVADE);
         switch (creature_move(machine)) {
         case 0:
-            enter(machine, ENCOUNTER_CREATURE_ATTACKS, 8);
+            start_phase(machine, ENCOUNTER_CREATURE_ATTACKS, 8);
             break;
         case 2:
             play_sound(machine, 14);  // the creature runs off while the companion evades
-            enter_keeping_frame(machine, ENCOUNTER_CREATURE_LEAVES, 10);
+            change_phase(machine, ENCOUNTER_CREATURE_LEAVES, 10);
             break;
         default:
             play_sound(machine, 0);
-            enter_keeping_frame(machine, ENCOUNTER_EVADED, 6);
+            change_phase(machine, ENCOUNTER_EVADED, 6);
             break;
         }
     }
     if (buttons & BUTTON_CENTRE) {
         play_sound(machine, 15);
-        enter(machine, ENCOUNTER_BALL_THROWN, 6);
+        start_phase(machine, ENCOUNTER_BALL_THROWN, 6);
     }
 }
 
@@ -149,7 +152,7 @@ void companion_attacks_input(Machine& machine, bool running, bool quiet) {
         }
         break;
     }
-    enter(machine, ENCOUNTER_CREATURE_ATTACKS, 8);
+    start_phase(machine, ENCOUNTER_CREATURE_ATTACKS, 8);
 }
 
 void creature_attacks_input(Machine& machine, bool running, bool quiet) {
@@ -157,13 +160,13 @@ void creature_attacks_input(Machine& machine, bool running, bool quiet) {
     if (!quiet || running) return;
     rest_positions(machine);
     if (action(machine) == ACTION_EVADE) {
-        enter(machine, ENCOUNTER_COMPANION_ATTACKS, 8);
+        start_phase(machine, ENCOUNTER_COMPANION_ATTACKS, 8);
         return;
     }
     u8 hp = static_cast<u8>(var(machine, companion_hp) - 1);
     set(machine, companion_hp, hp);
     if (hp == 0) {
-        enter(machine, ENCOUNTER_LOST, 6);
+        start_phase(machine, ENCOUNTER_LOST, 6);
         return;
     }
     static constexpr u8 MOOD_AFTER_MOVE[4] = {1, 3, 2, 2};
@@ -178,7 +181,7 @@ void encounter_lost(Machine& machine) {
     u16 lost = watts < MOST_WATTS_LOST ? watts : MOST_WATTS_LOST;
     write_be16(machine, watts_lost, lost);
     spend_watts(machine, static_cast<u8>(lost));
-    enter(machine, ENCOUNTER_WATTS_LOST, 8);
+    start_phase(machine, ENCOUNTER_WATTS_LOST, 8);
 }
 
 void creature_leaves_input(Machine& machine, u8 buttons) {
@@ -192,18 +195,18 @@ void creature_leaves_input(Machine& machine, u8 buttons) {
 void catch_roll_input(Machine& machine) {
     if (roll_catch(machine)) {
         set(machine, catch_successes, static_cast<u8>(var(machine, catch_successes) + 1));
-        enter(machine, ENCOUNTER_ROLL_PASSED, 4);
+        change_phase(machine, ENCOUNTER_ROLL_PASSED, 4);
     } else {
-        enter(machine, ENCOUNTER_ROLL_FAILED, 1);
+        change_phase(machine, ENCOUNTER_ROLL_FAILED, 1);
     }
 }
 
 void roll_passed_input(Machine& machine) {
     if (var(machine, catch_successes) < CATCH_ROLLS_NEEDED) {
-        enter(machine, ENCOUNTER_CATCH_ROLL, 4);
+        change_phase(machine, ENCOUNTER_CATCH_ROLL, 4);
         return;
     }
-    enter(machine, ENCOUNTER_CAUGHT, 6);
+    change_phase(machine, ENCOUNTER_CAUGHT, 6);
     play_sound(machine, 0);
 }
 
@@ -236,7 +239,7 @@ void encounter_input(Machine& machine) {
     bool quiet = read_be16(machine, ram::sound_ptr) == 0;
     switch (var(machine, phase)) {
     case ENCOUNTER_ENTRANCE:
-        if (!running) enter(machine, ENCOUNTER_NAME, 3);
+        if (!running) start_phase(machine, ENCOUNTER_NAME, 3);
         break;
     case ENCOUNTER_NAME:
         set(machine, creature_x, device_read(machine, static_cast<u16>(ROM_ENTRANCE_X + var(machine, frame))));
@@ -271,20 +274,20 @@ void encounter_input(Machine& machine) {
     case ENCOUNTER_BROKE_FREE:
         if (!running) {
             play_sound(machine, 14);
-            enter(machine, ENCOUNTER_CREATURE_LEAVES, 10);
+            start_phase(machine, ENCOUNTER_CREATURE_LEAVES, 10);
         }
         break;
     case ENCOUNTER_BALL_THROWN:
         if (!running) {
             clear_ram_bits(machine, battle, BATTLE_CREATURE_SHOWN);
-            enter(machine, ENCOUNTER_BALL_CLOSES, 2);
+            start_phase(machine, ENCOUNTER_BALL_CLOSES, 2);
         }
         break;
     case ENCOUNTER_BALL_CLOSES:
-        if (!running) enter(machine, ENCOUNTER_BALL_LANDS, 3);
+        if (!running) start_phase(machine, ENCOUNTER_BALL_LANDS, 3);
         break;
     case ENCOUNTER_BALL_LANDS:
-        if (!running) enter(machine, ENCOUNTER_CATCH_ROLL, 4);
+        if (!running) start_phase(machine, ENCOUNTER_CATCH_ROLL, 4);
         break;
     case ENCOUNTER_CATCH_ROLL:
         if (!running) catch_roll_input(machine);
@@ -294,7 +297,7 @@ void encounter_input(Machine& machine) {
         break;
     case ENCOUNTER_CAUGHT:
         if (!running) {
-            enter(machine, ENCOUNTER_CAUGHT_SHOWN, 6);
+            change_phase(machine, ENCOUNTER_CAUGHT_SHOWN, 6);
             play_sound(machine, 7);
         }
         break;
@@ -302,7 +305,7 @@ void encounter_input(Machine& machine) {
         if (!running && any) caught_shown_input(machine);
         break;
     case ENCOUNTER_ROLL_FAILED:
-        if (!running) enter(machine, ENCOUNTER_BROKE_FREE, 6);
+        if (!running) change_phase(machine, ENCOUNTER_BROKE_FREE, 6);
         break;
     default:
         break;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "firmware/ui/encounter.h"
+#include "firmware/ui/ui_input.h"
+#include "firmware/ui/ui_render.h"
 #include "game_fixture.h"
 
 namespace {
@@ -280,6 +282,92 @@ TEST_F(Encounter, TheFrameCounterStopsAtThePhaseLength) {
     for (int redraws = 0; redraws < 20; ++redraws) redraw();
     EXPECT_EQ(var(frame), 6);
     EXPECT_EQ(var(length), 6);
+}
+
+// ---- a seeded catch, worked out by hand ----
+
+// The catch played through ui_input (one generator step a call) with a redraw after every
+// fourth call, as the firmware tick does. Worked out by hand from the rules: the C press on
+// call 1 steps the generator twice (the call and the creature's move), every other call once,
+// a roll call twice (the call and the roll). Phases 10, 11, 12 and 13 restart the frame count
+// and last 6, 2, 3 and 4 redraws; the changes from a roll (to 14 or 17), from 14 back to 13 or
+// on to 15, from 15 to 16 and from 17 to 9 keep the frame count, so a roll's follow-up comes on
+// the very next call and the three rolls fall on calls 61, 63 and 65, drawing generator
+// values 63, 66 and 69 after the seed.
+class SeededCatch : public GameFixture {
+protected:
+    struct Change {
+        int call;
+        int phase;
+        bool operator==(const Change& other) const { return call == other.call && phase == other.phase; }
+        friend void PrintTo(const Change& change, std::ostream* out) {
+            *out << "call " << change.call << " phase " << change.phase;
+        }
+    };
+
+    // Phase changes on calls 1…90 after the C press from the choice, with the generator seeded.
+    std::vector<Change> play_catch(u32 seed) {
+        fresh_walker();
+        device_write(m, ram::sound_level, 0);  // silent: the choice does not wait for a sound
+        set(ram::screen_state, 3);
+        set(ram::screen_sub, 2);
+        begin_encounter(m);
+        set(phase, ENCOUNTER_CHOOSE);
+        set_ram_bits(m, battle, 1);
+        write_be32(m, ram::random_state, seed);
+        std::vector<Change> changes;
+        for (int call = 1; call <= 90; ++call) {
+            u8 before = var(phase);
+            set(ram::buttons_pressed, call == 1 ? CENTRE : 0);
+            ui_input(m);
+            if (var(phase) != before) changes.push_back({call, var(phase)});
+            if (call % 4 == 0) {
+                ui_render(m);
+                set(ram::frame_count, static_cast<u8>(var(ram::frame_count) + 1));
+            }
+        }
+        return changes;
+    }
+
+    // Generator value k after the seed, computed here step by step.
+    static u32 value_after(u32 seed, int k) {
+        u32 x = seed;
+        for (int i = 0; i < k; ++i) x = x * 1664525u + 1013904223u;
+        return x;
+    }
+    bool roll_passes(u32 seed, int k) const {
+        return (value_after(seed, k) >> 3) % 100 < device_read(m, 0xBB44 + 4);  // the creature has 4 hit points
+    }
+};
+
+TEST_F(SeededCatch, RollsFallOnTheCallsTheRulesGive) {
+    using Outcome = std::vector<bool>;  // the rolls made, in order
+    const Change start[] = {{1, 10}, {25, 11}, {33, 12}, {45, 13}};
+    const struct {
+        Outcome rolls;
+        std::vector<Change> then;
+    } cases[] = {
+        {{true, true, true}, {{61, 14}, {62, 13}, {63, 14}, {64, 13}, {65, 14}, {66, 15}, {73, 16}}},
+        {{true, false}, {{61, 14}, {62, 13}, {63, 17}, {64, 9}, {69, 7}}},
+        {{false}, {{61, 17}, {62, 9}, {69, 7}}},
+    };
+    for (const auto& c : cases) {
+        // The first seed whose rolls (generator values 63, 66, 69) come out as the case wants.
+        u32 seed = 0;
+        auto matches = [&](u32 s) {
+            for (std::size_t r = 0; r < c.rolls.size(); ++r)
+                if (roll_passes(s, 63 + 3 * static_cast<int>(r)) != c.rolls[r]) return false;
+            return true;
+        };
+        while (!matches(seed)) ++seed;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << c.rolls.size() << " rolls");
+
+        std::vector<Change> expected(std::begin(start), std::end(start));
+        expected.insert(expected.end(), c.then.begin(), c.then.end());
+        EXPECT_EQ(play_catch(seed), expected);
+        bool caught = c.rolls.size() == 3;
+        EXPECT_EQ(var(catch_successes), caught ? 3 : c.rolls.size() - 1);
+    }
 }
 
 }  // namespace
