@@ -36,6 +36,12 @@ void store_pair(Machine& machine, u8 (*read)(const Machine&, u16), u16 source, u
     }
 }
 
+// Display memory holds 16 pages; a page past them has no page-address command (0xB0 + 16 is
+// another command), so its bytes would land on whatever page was selected last.
+bool page_in_display_memory(const Machine& machine, u8 page) {
+    return ram_read(machine, ram::draw_bank) * 8 + page < 16;
+}
+
 }  // namespace
 
 void draw_image(Machine& machine, u8 x, u8 y, u16 source, u8 width, u8 height) {
@@ -44,7 +50,7 @@ void draw_image(Machine& machine, u8 x, u8 y, u16 source, u8 width, u8 height) {
     u8 shift = y & 7;
     u16 stride = static_cast<u16>(2 * width);  // one strip earlier
     if (width == 0) return;
-    for (u8 page = first; page < end; ++page) {
+    for (u8 page = first; page < end && page_in_display_memory(machine, page); ++page) {
         select_column_and_page(machine, x, page);
         for (u8 column = 0; column < width; ++column) {
             store_pair(machine, device_read, source, stride, shift, page == first, page == end - 1);

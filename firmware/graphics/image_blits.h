@@ -5,6 +5,8 @@
 
 #include "device/machine.h"
 
+// Neither columns nor rows are clipped to the screen: columns past 95 go to the unseen part of
+// the page, rows below the bank to the next pages; only pages past display memory are skipped.
 void draw_image(Machine& machine, u8 x, u8 y, u16 source, u8 width, u8 height);
 void draw_sprite(Machine& machine, i8 x, u8 y, u16 source);  // 32×24 RAM image, clipped
 void fill_page_band(Machine& machine, u8 page, u8 fill);

@@ -431,7 +431,7 @@ void draw_ball_throw(Machine& machine) {
     u8 bx = static_cast<u8>(44 - 4 * n);
     u16 height = read_be16(machine, static_cast<u16>(ROM_BALL_HEIGHT + 8 * (n % 64)));
     u8 by = static_cast<u8>(20 - height / 128);
-    if (by <= 56) draw_image(machine, bx, by, BALL_RAM, 8, 8);  // a ball above the screen isn't drawn
+    draw_image(machine, bx, by, BALL_RAM, 8, 8);
     combine_ball_with_creature(machine, bx, by, cx);
     draw_sprite(machine, static_cast<i8>(cx), 0, CREATURE_PICTURE);
     draw_message(machine, MESSAGE_Y, 39, BORDER_ALL, false);

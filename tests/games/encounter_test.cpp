@@ -278,6 +278,31 @@ TEST_F(Encounter, AttackEffectsSoundAtTheFourthFrameOnly) {
     }
 }
 
+// The thrown ball is drawn wherever the height table puts it, like any image: what falls
+// below the bank being drawn goes on into display memory (the other bank, which is cleared
+// before it is drawn and shown), and only what would leave display memory is dropped.
+TEST_F(Encounter, ABallLowOnTheScreenIsDrawnAsFarAsDisplayMemoryGoes) {
+    set_rom(0xBDD0, 0x6C);  // height 0x6C00 at frame 0: y = 20 - 216 = 60 as a byte
+    set_rom(0xBDD1, 0x00);
+    for (int i = 0; i < 16; ++i) m.eeprom[0x0460 + i] = 0xFF;  // the ball: level 3 throughout
+    set(phase, ENCOUNTER_BALL_THROWN);
+    set(frame, 0);
+    set(length, 6);
+    constexpr u8 MARK = 0xEE;
+    for (u8 bank : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "drawing bank " << int(bank));
+        for (u8& byte : m.lcd.vram) byte = MARK;
+        set(ram::draw_bank, bank);
+        encounter_render(m);
+        if (bank == 0) {
+            // The ball at x = 44 is bytes 88-103; its rows 4-7 fall on rows 0-3 of page 8.
+            for (int b = 88; b < 104; ++b) EXPECT_EQ(m.lcd.vram[8 * 256 + b], 0x0F) << b;
+        } else {
+            for (int i = 0; i < 8 * 256; ++i) ASSERT_EQ(m.lcd.vram[i], MARK) << "byte " << i << " of bank 0";
+        }
+    }
+}
+
 TEST_F(Encounter, TheFrameCounterStopsAtThePhaseLength) {
     for (int redraws = 0; redraws < 20; ++redraws) redraw();
     EXPECT_EQ(var(frame), 6);

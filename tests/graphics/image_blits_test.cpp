@@ -52,6 +52,30 @@ TEST_F(ImageBlits, ImageHalfwayDownAPageSpillsIntoTheNext) {
     EXPECT_EQ(changed_in_page(0) + changed_in_page(1) + changed_in_page(2), 4);
 }
 
+// Rows below a bank go on into the pages after it; only pages past display memory (16
+// pages) are dropped. Their page command would be another command, and the bytes would
+// land on the page selected last, here the bank's bottom page.
+TEST_F(ImageBlits, RowsBelowTheBankAreClippedOnlyAtTheEndOfDisplayMemory) {
+    put_ram(0xF900, {0xFF, 0xFF});  // one column at level 3
+    const struct {
+        u8 bank;
+        int bytes_changed;
+    } cases[] = {{0, 4}, {1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bank " << int(c.bank));
+        SetUp();
+        device_write(*machine, ram::draw_bank, c.bank);
+        draw_image(*machine, 0, 60, 0xF900, 1, 8);
+        int bottom = 8 * c.bank + 7;
+        EXPECT_EQ(vram(bottom, 0), 0xF0);  // rows 4-7: the column's rows 0-3
+        EXPECT_EQ(vram(bottom, 1), 0xF0);
+        if (c.bank == 0) EXPECT_EQ(vram(8, 0), 0x0F);  // its rows 4-7 on the next page
+        int changed = 0;
+        for (int page = 0; page < 16; ++page) changed += changed_in_page(page);
+        EXPECT_EQ(changed, c.bytes_changed);
+    }
+}
+
 TEST_F(ImageBlits, MiddlePagesJoinTwoStrips) {
     put_ram(0xF900, {0x80, 0x00, 0x01, 0x00});  // two strips, one column: bottom row of strip 0, top of strip 1
     draw_image(*machine, 0, 3, 0xF900, 1, 16);
