@@ -1,239 +1,292 @@
-// Golden screens of both games, drawn from the demo walker's pictures and messages: each
-// frame is compared with tests/golden/games/NAME.pgm. A failing comparison writes the frame
-// drawn beside it as NAME.actual.pgm. To rebaseline on purpose, run the tests with
-// STEPWALKER_UPDATE_GOLDEN=1 in the environment (tests/golden/README.md).
+// Golden screens of both games, each reached through real play from a seeded start: the demo
+// walker cold-boots, the generator is seeded, and a player presses the host's buttons around
+// firmware ticks of 10 ms, from the home screen through the menu (which pays the watts) into a
+// game and on to its end. The player reads the screen's RAM only to decide what to press and
+// when to keep a frame; no game variable is set by hand. The seeds are ones under which the
+// plays reach the catch and the lost encounter. Each frame kept is compared with
+// tests/golden/games/NAME.pgm; a failing comparison writes the frame drawn beside it as
+// NAME.actual.pgm. To rebaseline on purpose, run the tests with STEPWALKER_UPDATE_GOLDEN=1 in
+// the environment (tests/golden/README.md).
 #include <gtest/gtest.h>
 
-#include <array>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "device/address_access.h"
-#include "device/lcd_controller.h"
 #include "device/ram_map.h"
-#include "firmware/graphics/display_startup.h"
-#include "firmware/graphics/image_blits.h"
-#include "firmware/timing/random_finds.h"
+#include "firmware/timing/cold_boot.h"
+#include "firmware/timing/firmware_tick.h"
 #include "firmware/ui/encounter.h"
 #include "firmware/ui/encounter_search.h"
 #include "firmware/ui/item_search.h"
-#include "firmware/ui/ui_render.h"
 #include "support/golden_frames.h"
 #include "support/test_machine.h"
 
 namespace {
 
+constexpr u8 CENTRE = HOST_BUTTON_CENTRE, LEFT = HOST_BUTTON_LEFT, RIGHT = HOST_BUTTON_RIGHT;
+constexpr u8 MENU_ENCOUNTER_SEARCH = 0, MENU_ITEM_SEARCH = 1;
+
+// Seeds under which the plays below end as their tests say.
+constexpr u32 SEED_ITEM_SEARCH = 0x2468ACE1;
+constexpr u32 SEED_CATCH = 14;
+constexpr u32 SEED_LOST = 3;
+
 class GameGoldens : public ::testing::Test {
 protected:
     std::unique_ptr<Machine> machine = make_test_machine();
     Machine& m = *machine;
+    bool stuck = false;  // a wait ran out: the play did not go as planned
 
-    void SetUp() override {
+    void start(u32 seed) {
         ASSERT_NO_FATAL_FAILURE(load_demo_walker(m));
-        init_display(m);
-        write_be32(m, ram::random_state, 0x2468ACE1);
-        device_write(m, ram::activity_flags, ACTIVITY_REGISTERED | ACTIVITY_COMPANION_WALKS | 0x10);
-        write_be16(m, ram::watts, 40);
-        device_write(m, ram::sound_level, 0);  // silent: no phase waits for a sound
+        cold_boot(m);
+        write_be32(m, ram::random_state, seed);
+        run_ms(500);
+        ASSERT_EQ(state(), 0);
     }
 
     u8 var(u16 address) const { return ram_read(m, address); }
-    void set(u16 address, u8 value) { device_write(m, address, value); }
+    u8 state() const { return var(ram::screen_state); }
+    bool quiet() const { return read_be16(m, ram::sound_ptr) == 0; }
 
-    void press(void (*input)(Machine&), u8 buttons) {
-        set(ram::buttons_pressed, buttons);
-        input(m);
-        set(ram::buttons_pressed, 0);
+    void run_ms(u32 ms) {
+        for (u32 t = 0; t < ms; t += 10) firmware_tick(m, 10);
+    }
+    // Runs until `done` holds (at most 30 s of walker time).
+    template <class Done>
+    void run_until(Done done) {
+        for (u32 t = 0; t < 30000 && !stuck; t += 10) {
+            if (done()) return;
+            firmware_tick(m, 10);
+        }
+        stuck = stuck || !done();
     }
 
-    // One redraw as the firmware tick makes it: cleared bank, the screen, flip, frame count.
-    Frame redraw() {
-        for (u8 page = 0; page < 8; ++page) clear_bank_page(m, page);
-        ui_render(m);
-        flip_display_bank(m);
-        set(ram::frame_count, static_cast<u8>(var(ram::frame_count) + 1));
+    // A press as a user makes it: the games ignore buttons while a sound plays, so the player
+    // waits for quiet, holds the buttons for 0.1 s and lets go for 0.1 s.
+    void press(u8 host_buttons) {
+        run_until([&] { return quiet(); });
+        m.buttons = host_buttons;
+        run_ms(100);
+        m.buttons = 0;
+        run_ms(100);
+    }
+
+    // The frame of the next redraw.
+    Frame next_redraw() {
+        u8 count = var(ram::frame_count);
+        run_until([&] { return var(ram::frame_count) != count; });
         Frame frame{};
-        compose_frame(m.lcd, frame.data());
+        std::memcpy(frame.data(), m.frame, FRAME_SIZE);
         return frame;
     }
+    // The frame of the first redraw after which `done` holds.
+    template <class Done>
+    Frame redraw_until(Done done) {
+        for (int redraws = 0; redraws < 400 && !stuck; ++redraws) {
+            Frame frame = next_redraw();
+            if (done()) return frame;
+        }
+        stuck = true;
+        return Frame{};
+    }
 
-    void expect_golden(const std::string& name, const Frame& frame) { expect_golden_frame("games", name, frame); }
+    void expect_golden(const std::string& name, const Frame& frame) {
+        ASSERT_FALSE(stuck) << "the play did not reach " << name;
+        expect_golden_frame("games", name, frame);
+    }
+
+    // From the home screen: the menu opens on item 2; the side buttons move to `item`.
+    void choose_menu_item(u8 item) {
+        press(CENTRE);
+        for (int moves = 0; moves < 6 && state() == 1 && var(ram::menu_cursor) != item; ++moves)
+            press(var(ram::menu_cursor) > item ? LEFT : RIGHT);
+        press(CENTRE);
+    }
 
     // ---- the item search ----
 
-    void start_item_search_game() {
-        set(ram::screen_state, 2);
-        start_item_search(m);
+    void move_spot_cursor_to(u8 spot) {
+        for (int moves = 0; moves < 6 && var(item_search_ram::cursor) != spot; ++moves) press(RIGHT);
     }
-    void move_item_cursor_to(u8 spot) {
-        while (var(item_search_ram::cursor) != spot) press(item_search_input, 0x08);
+    // Picks the spot under the cursor; the reveal runs until the pick is judged.
+    void pick_spot() {
+        press(CENTRE);
+        run_until([&] { return var(item_search_ram::phase) != ITEM_SEARCH_REVEAL; });
     }
+    u8 hidden_spot() const { return var(item_search_ram::hidden_spot); }
 
-    // ---- the encounter ----
+    // ---- the encounter search and the encounter ----
 
-    void start_encounter(u8 creature) {
-        set(ram::screen_state, 3);
-        set(ram::screen_sub, creature);
-        begin_encounter(m);
+    // A stage as a quick player plays it: once the shake shows, to the shaking patch and pick.
+    void play_search_stage() {
+        using namespace encounter_search_ram;
+        run_until([&] { return state() != 3 || (var(phase) == ENCOUNTER_SEARCH_SEARCH && var(shake_delay) == 0); });
+        for (int moves = 0; moves < 4 && state() == 3 && var(cursor) != var(shaking_patch); ++moves) press(RIGHT);
+        press(CENTRE);
     }
-    // One input call without buttons, then a redraw: the encounter's frames advance as on the walker.
-    Frame step_encounter() {
-        press(encounter_input, 0);
-        return redraw();
-    }
-    // Redraws with input in between until the encounter reaches `phase` (at most 100 redraws).
-    Frame run_encounter_to(u8 phase, u8 buttons_on_each_call = 0) {
-        Frame frame{};
-        for (int redraws = 0; redraws < 100 && var(encounter_ram::phase) != phase; ++redraws) {
-            press(encounter_input, buttons_on_each_call);
-            frame = redraw();
+    // The search's remaining stages, then the screen closes in and the encounter begins.
+    void play_search_to_encounter() {
+        using namespace encounter_search_ram;
+        while (!stuck && state() == 3 && var(phase) != ENCOUNTER_SEARCH_CLOSING_IN) {
+            u8 stage_before = var(stage);
+            play_search_stage();
+            run_until([&] { return state() != 3 || var(phase) == ENCOUNTER_SEARCH_CLOSING_IN || var(stage) != stage_before; });
         }
-        return frame;
+        run_until([&] { return state() != 3; });
     }
+    // In the encounter: its name shown, the sound over.
+    void wait_for_encounter_name() {
+        using namespace encounter_ram;
+        run_until([&] { return var(phase) == ENCOUNTER_NAME && var(frame) == var(length) && quiet(); });
+    }
+    u8 encounter_phase() const { return var(encounter_ram::phase); }
 };
 
 TEST_F(GameGoldens, ItemSearch) {
-    start_item_search_game();
-    u8 hidden = var(item_search_ram::hidden_spot);
-    move_item_cursor_to(static_cast<u8>((hidden + 3) % 6));
-    expect_golden("item_search_choose", redraw());
+    ASSERT_NO_FATAL_FAILURE(start(SEED_ITEM_SEARCH));
+    choose_menu_item(MENU_ITEM_SEARCH);
+    ASSERT_EQ(state(), 2);
+    u8 hidden = hidden_spot();
+    move_spot_cursor_to(static_cast<u8>((hidden + 3) % 6));
+    expect_golden("item_search_choose", next_redraw());
 
-    press(item_search_input, 0x02);
-    redraw();
-    expect_golden("item_search_reveal", redraw());
-    while (var(item_search_ram::phase) == ITEM_SEARCH_REVEAL) {
-        press(item_search_input, 0);
-        redraw();
-    }
-    expect_golden("item_search_missed", redraw());
-    press(item_search_input, 0x02);
-    expect_golden("item_search_hint", redraw());
-    press(item_search_input, 0x02);
+    // The picked spot wobbles up by two rows on redraws drawn with frame_count & 3 = 1.
+    press(CENTRE);
+    expect_golden("item_search_reveal", redraw_until([&] {
+                      return var(item_search_ram::phase) == ITEM_SEARCH_REVEAL && ((var(ram::frame_count) - 1) & 3) == 1;
+                  }));
+    run_until([&] { return var(item_search_ram::phase) != ITEM_SEARCH_REVEAL; });
+    ASSERT_EQ(var(item_search_ram::phase), ITEM_SEARCH_MISSED);
+    expect_golden("item_search_missed", next_redraw());
+    press(CENTRE);
+    ASSERT_EQ(var(item_search_ram::phase), ITEM_SEARCH_HINT);
+    expect_golden("item_search_hint", next_redraw());
 
-    move_item_cursor_to(hidden);
-    press(item_search_input, 0x02);
-    while (var(item_search_ram::phase) == ITEM_SEARCH_REVEAL) {
-        press(item_search_input, 0);
-        redraw();
-    }
+    press(CENTRE);
+    move_spot_cursor_to(hidden);
+    pick_spot();
     ASSERT_EQ(var(item_search_ram::phase), ITEM_SEARCH_FOUND);
-    expect_golden("item_search_found", redraw());
+    expect_golden("item_search_found", next_redraw());
+    press(CENTRE);
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(m.eeprom[0xCEBC] << 8 | m.eeprom[0xCEBD], read_be16(m, item_search_ram::found_id)) << "the find is stored";
 }
 
 TEST_F(GameGoldens, ItemSearchTwoMissesShowTheHiddenSpot) {
-    start_item_search_game();
-    u8 hidden = var(item_search_ram::hidden_spot);
-    for (int miss = 1; miss <= 2; ++miss) {
-        move_item_cursor_to(static_cast<u8>((hidden + miss) % 6));
-        press(item_search_input, 0x02);
-        while (var(item_search_ram::phase) == ITEM_SEARCH_REVEAL) {
-            press(item_search_input, 0);
-            redraw();
-        }
-        if (miss == 1) {
-            press(item_search_input, 0x02);
-            press(item_search_input, 0x02);
-        }
-    }
-    expect_golden("item_search_missed_twice", redraw());
+    ASSERT_NO_FATAL_FAILURE(start(SEED_ITEM_SEARCH));
+    choose_menu_item(MENU_ITEM_SEARCH);
+    ASSERT_EQ(state(), 2);
+    u8 hidden = hidden_spot();
+    move_spot_cursor_to(static_cast<u8>((hidden + 1) % 6));
+    pick_spot();
+    press(CENTRE);  // the hint
+    press(CENTRE);  // back to choosing
+    move_spot_cursor_to(static_cast<u8>((hidden + 2) % 6));
+    pick_spot();
+    ASSERT_EQ(var(item_search_ram::tries_left), 0);
+    expect_golden("item_search_missed_twice", next_redraw());
 }
 
 TEST_F(GameGoldens, ItemSearchVariantRouteWatts) {
-    set(ram::settings_byte, 0x01);
-    start_item_search_game();
-    move_item_cursor_to(var(item_search_ram::hidden_spot));
-    press(item_search_input, 0x02);
-    while (var(item_search_ram::phase) == ITEM_SEARCH_REVEAL) {
-        press(item_search_input, 0);
-        redraw();
-    }
-    expect_golden("item_search_watts_won", redraw());
+    ASSERT_NO_FATAL_FAILURE(start(SEED_ITEM_SEARCH));
+    set_ram_bits(m, ram::settings_byte, 0x01);  // this walker walks the variant route
+    choose_menu_item(MENU_ITEM_SEARCH);
+    ASSERT_EQ(state(), 2);
+    move_spot_cursor_to(hidden_spot());
+    pick_spot();
+    ASSERT_EQ(var(item_search_ram::watts_won), 10);
+    expect_golden("item_search_watts_won", next_redraw());
 }
 
-TEST_F(GameGoldens, EncounterSearch) {
-    set(ram::screen_state, 3);
-    draw_encounter(m);
-    using namespace encounter_search_ram;
-    while (var(shake_delay) != 0) press(encounter_search_input, 0);
-    expect_golden("encounter_search_shake", redraw());
-    while (var(cursor) != var(shaking_patch)) press(encounter_search_input, 0x08);
-    press(encounter_search_input, 0x02);
-    expect_golden("encounter_search_hit", redraw());
-    set(stage, static_cast<u8>(var(stages) - 1));
-    while (var(phase) == ENCOUNTER_SEARCH_HIT) press(encounter_search_input, 0);
-    redraw();
-    redraw();
-    expect_golden("encounter_search_closing_in", redraw());
+TEST_F(GameGoldens, EncounterSearchAndACatch) {
+    using namespace encounter_ram;
+    ASSERT_NO_FATAL_FAILURE(start(SEED_CATCH));
+    choose_menu_item(MENU_ENCOUNTER_SEARCH);
+    ASSERT_EQ(state(), 3);
+    expect_golden("encounter_search_shake", redraw_until([&] {
+                      return var(encounter_search_ram::phase) == ENCOUNTER_SEARCH_SEARCH &&
+                             var(encounter_search_ram::shake_delay) == 0;
+                  }));
+    play_search_stage();
+    ASSERT_EQ(var(encounter_search_ram::phase), ENCOUNTER_SEARCH_HIT);
+    expect_golden("encounter_search_hit", next_redraw());
+    // The screen closes in one page a redraw: kept after the third.
+    while (!stuck && state() == 3 && var(encounter_search_ram::phase) != ENCOUNTER_SEARCH_CLOSING_IN) {
+        run_until([&] { return var(encounter_search_ram::phase) != ENCOUNTER_SEARCH_HIT; });
+        if (var(encounter_search_ram::phase) == ENCOUNTER_SEARCH_SEARCH) play_search_stage();
+    }
+    expect_golden("encounter_search_closing_in", redraw_until([&] {
+                      return var(encounter_search_ram::phase) == ENCOUNTER_SEARCH_CLOSING_IN &&
+                             var(encounter_search_ram::time_left) == 3;
+                  }));
+    run_until([&] { return state() == 4; });
+
+    // The encounter: the screen opens (its second redraw), the name, the action panel.
+    expect_golden("encounter_entrance", redraw_until([&] { return encounter_phase() == ENCOUNTER_ENTRANCE && var(frame) == 2; }));
+    wait_for_encounter_name();
+    expect_golden("encounter_name", next_redraw());
+    press(CENTRE);
+    ASSERT_EQ(encounter_phase(), ENCOUNTER_CHOOSE);
+    expect_golden("encounter_panel", next_redraw());
+
+    // The throw: at frame 2 the ball comes near, at frame 4 it flies over the creature.
+    press(CENTRE);
+    ASSERT_EQ(encounter_phase(), ENCOUNTER_BALL_THROWN);
+    expect_golden("encounter_ball_throw", redraw_until([&] { return encounter_phase() == ENCOUNTER_BALL_THROWN && var(frame) == 3; }));
+    expect_golden("encounter_ball_over_creature",
+                  redraw_until([&] { return encounter_phase() == ENCOUNTER_BALL_THROWN && var(frame) == 5; }));
+    expect_golden("encounter_roll", redraw_until([&] { return encounter_phase() == ENCOUNTER_CATCH_ROLL; }));
+
+    // Under this seed all three rolls hold.
+    expect_golden("encounter_sparkle", redraw_until([&] { return encounter_phase() == ENCOUNTER_CAUGHT || state() != 4; }));
+    ASSERT_EQ(var(catch_successes), 3);
+    run_until([&] { return encounter_phase() == ENCOUNTER_CAUGHT_SHOWN && var(frame) == var(length) && quiet(); });
+    expect_golden("encounter_caught", next_redraw());
+    u8 creature_met = var(creature);
+    press(CENTRE);
+    EXPECT_EQ(state(), 0);
+    ASSERT_LE(creature_met, 3);
+    for (int b = 0; b < 16; ++b)
+        EXPECT_EQ(m.eeprom[0xCE8C + b], m.eeprom[0x8F52 + 16 * (creature_met - 1) + b]) << "the catch is stored";
 }
 
 TEST_F(GameGoldens, EncounterMissed) {
-    set(ram::screen_state, 3);
-    draw_encounter(m);
-    set(encounter_search_ram::time_left, 0);
-    set(encounter_search_ram::shake_delay, 0);
-    press(encounter_search_input, 0);
-    ASSERT_EQ(var(ram::screen_state), 6);
-    expect_golden("encounter_missed", redraw());
-}
-
-TEST_F(GameGoldens, EncounterPanelAndCatch) {
-    start_encounter(1);
-    step_encounter();
-    expect_golden("encounter_entrance", step_encounter());
-    run_encounter_to(ENCOUNTER_NAME);
-    for (int redraws = 0; redraws < 4; ++redraws) step_encounter();
-    expect_golden("encounter_name", step_encounter());
-    press(encounter_input, 0x02);
-    expect_golden("encounter_panel", step_encounter());
-
-    // The ball throw: at frame 2 it comes near, at frame 4 it flies over the creature's picture.
-    press(encounter_input, 0x02);
-    ASSERT_EQ(var(encounter_ram::phase), ENCOUNTER_BALL_THROWN);
-    step_encounter();
-    step_encounter();
-    expect_golden("encounter_ball_throw", step_encounter());
-    step_encounter();
-    expect_golden("encounter_ball_over_creature", step_encounter());
-}
-
-TEST_F(GameGoldens, EncounterCaught) {
-    start_encounter(2);
-    run_encounter_to(ENCOUNTER_NAME);
-    press(encounter_input, 0x02);
-    set(encounter_ram::catch_successes, 2);
-    set(encounter_ram::phase, ENCOUNTER_ROLL_PASSED);  // two rolls already passed; the third follows
-    set(encounter_ram::frame, 0);
-    set(encounter_ram::length, 4);
-    expect_golden("encounter_roll", run_encounter_to(ENCOUNTER_CATCH_ROLL));
-    set(encounter_ram::creature_hp, 1);
-    // Roll until the catch holds; the creature's hit points set the chance.
-    for (int attempt = 0; attempt < 50 && var(encounter_ram::phase) != ENCOUNTER_CAUGHT; ++attempt) {
-        press(encounter_input, 0);
-        step_encounter();
-        if (var(encounter_ram::phase) == ENCOUNTER_ROLL_FAILED) {
-            set(encounter_ram::phase, ENCOUNTER_CATCH_ROLL);
-            set(encounter_ram::frame, 4);
-        }
-    }
-    ASSERT_EQ(var(encounter_ram::phase), ENCOUNTER_CAUGHT);
-    step_encounter();
-    expect_golden("encounter_sparkle", step_encounter());
-    run_encounter_to(ENCOUNTER_CAUGHT_SHOWN);
-    for (int redraws = 0; redraws < 6; ++redraws) step_encounter();
-    expect_golden("encounter_caught", step_encounter());
+    ASSERT_NO_FATAL_FAILURE(start(SEED_ITEM_SEARCH));
+    choose_menu_item(MENU_ENCOUNTER_SEARCH);
+    ASSERT_EQ(state(), 3);
+    run_until([&] { return state() != 3; });  // the player never picks: the stage's time runs out
+    ASSERT_EQ(state(), 6);
+    expect_golden("encounter_missed", next_redraw());
 }
 
 TEST_F(GameGoldens, EncounterLostWatts) {
-    start_encounter(3);
-    run_encounter_to(ENCOUNTER_NAME);
-    press(encounter_input, 0x02);
-    set(encounter_ram::companion_hp, 1);
-    set(encounter_ram::phase, ENCOUNTER_LOST);
-    set(encounter_ram::frame, 0);
-    set(encounter_ram::length, 6);
-    run_encounter_to(ENCOUNTER_WATTS_LOST);
-    for (int redraws = 0; redraws < 2; ++redraws) step_encounter();
-    expect_golden("encounter_watts_lost", step_encounter());
+    using namespace encounter_ram;
+    ASSERT_NO_FATAL_FAILURE(start(SEED_LOST));
+    u16 watts_before = read_be16(m, ram::watts);
+    choose_menu_item(MENU_ENCOUNTER_SEARCH);
+    ASSERT_EQ(state(), 3);
+    play_search_to_encounter();
+    ASSERT_EQ(state(), 4);
+    wait_for_encounter_name();
+    press(CENTRE);
+    // The player attacks every turn; under this seed the creature wins.
+    while (!stuck && state() == 4 && encounter_phase() != ENCOUNTER_WATTS_LOST && encounter_phase() != ENCOUNTER_CREATURE_LEAVES) {
+        run_until([&] {
+            u8 p = encounter_phase();
+            return state() != 4 || (p == ENCOUNTER_CHOOSE && quiet()) || p == ENCOUNTER_WATTS_LOST || p == ENCOUNTER_CREATURE_LEAVES;
+        });
+        if (state() == 4 && encounter_phase() == ENCOUNTER_CHOOSE) press(LEFT);
+    }
+    ASSERT_EQ(encounter_phase(), ENCOUNTER_WATTS_LOST);
+    EXPECT_EQ(var(companion_hp), 0);
+    EXPECT_EQ(var(encounter_ram::creature_x), CREATURE_REST_X);
+    expect_golden("encounter_watts_lost", redraw_until([&] { return var(frame) == 3; }));
+    press(CENTRE);
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(read_be16(m, ram::watts), watts_before - 10 - 10) << "the search's cost, then ten watts lost";
 }
 
 }  // namespace
