@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "firmware/timing/firmware_tick.h"
+#include "firmware/firmware_tick.h"
 #include "host/boot_device.h"
 #include "host/eeprom_file.h"
 #include "host/input_script.h"

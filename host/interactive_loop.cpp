@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "firmware/timing/firmware_tick.h"
+#include "firmware/firmware_tick.h"
 #include "host/boot_device.h"
 #include "host/eeprom_file.h"
 #include "host/host_services.h"

@@ -3,9 +3,9 @@
 #include "device/address_access.h"
 #include "device/eeprom_routines.h"
 #include "device/ram_map.h"
-#include "firmware/infrared/event_journal.h"
+#include "firmware/journal/event_journal.h"
 #include "firmware/timing/time_base.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
 
 namespace {
 

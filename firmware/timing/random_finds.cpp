@@ -3,8 +3,8 @@
 #include "device/address_access.h"
 #include "device/eeprom_routines.h"
 #include "device/ram_map.h"
-#include "firmware/infrared/event_journal.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/event_journal.h"
+#include "firmware/journal/walk_data.h"
 
 namespace {
 
@@ -109,12 +109,6 @@ bool give_special_gift(Machine& machine) {
 }
 
 }  // namespace
-
-u32 random_next(Machine& machine) {
-    u32 x = random_successor(read_be32(machine, ram::random_state));
-    write_be32(machine, ram::random_state, x);
-    return x;
-}
 
 void draw_encounter(Machine& machine) {
     device_write(machine, ram::screen_sub, 0);

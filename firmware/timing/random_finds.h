@@ -1,14 +1,9 @@
-// The one random generator of the walker (x' = x × 1664525 + 1013904223 mod 2^32, kept
-// big-endian in random_state) and the draws the search games make from it, with the two
+// The draws the search games make from the walker's random generator, with the two
 // list-cursor steps the screens use.
 #pragma once
 
 #include "device/machine.h"
-
-// One generator step; stores and returns the new value.
-u32 random_next(Machine& machine);
-// The step function itself, for draws that use a value without storing it.
-constexpr u32 random_successor(u32 x) { return x * 1664525u + 1013904223u; }
+#include "firmware/state/random_generator.h"
 
 // Encounter-search set-up: which creature is met (screen_sub 1–3 route, 4 special) and the
 // encounter's counters in screen_vars.

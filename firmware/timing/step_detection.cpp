@@ -6,7 +6,8 @@
 #include "device/address_access.h"
 #include "device/eeprom_routines.h"
 #include "device/ram_map.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
+#include "firmware/state/screen_states.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void update_motion_test(Machine& machine, u16 step_value) {
         if (step_value == 0) return;
         device_write(machine, test_step_windows, static_cast<u8>(step_windows + 1));
         if (!sums_within(machine, read_be16(machine, test_lowest_sum), read_be16(machine, test_highest_sum)))
-            device_write(machine, ram::screen_state, SCREEN_MOTION_TEST_FAILED);
+            device_write(machine, ram::screen_state, screen::motion_test_failed);
         return;
     }
     u8 still_windows = ram_read(machine, test_still_windows);
@@ -222,7 +223,7 @@ u16 count_window_steps(Machine& machine) {
         step_value = step_value_of_peak(machine, peak.candidate);
     }
 
-    if (ram_read(machine, ram::screen_state) == SCREEN_MOTION_TEST) update_motion_test(machine, step_value);
+    if (ram_read(machine, ram::screen_state) == screen::motion_test) update_motion_test(machine, step_value);
     if (step_value == 0)
         clear_ram(machine, no_steps_marker, 4);
     else

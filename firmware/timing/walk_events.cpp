@@ -3,7 +3,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/timing/random_finds.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "firmware/graphics/image_blits.h"
 #include "firmware/timing/melody_player.h"
 #include "firmware/timing/random_finds.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"

@@ -4,10 +4,10 @@
 #include "device/eeprom_routines.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
-#include "firmware/infrared/event_journal.h"
+#include "firmware/journal/event_journal.h"
 #include "firmware/timing/melody_player.h"
 #include "firmware/timing/random_finds.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_state.h"
 

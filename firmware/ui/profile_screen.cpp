@@ -5,7 +5,7 @@
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
 #include "firmware/timing/melody_player.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"

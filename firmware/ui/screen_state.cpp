@@ -4,26 +4,10 @@
 #include "device/eeprom_routines.h"
 #include "device/ram_map.h"
 #include "firmware/timing/melody_player.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
 
-namespace {
-
-constexpr u8 HOME_COMPANION_X = 32;
-
-}  // namespace
-
-u8 screen_state(const Machine& machine) { return ram_read(machine, ram::screen_state); }
-void set_screen_state(Machine& machine, u8 state) { device_write(machine, ram::screen_state, state); }
 u8 buttons_pressed(const Machine& machine) { return ram_read(machine, ram::buttons_pressed); }
 bool still_on_screen(const Machine& machine, u8 state) { return screen_state(machine) == state; }
-
-void go_home(Machine& machine) {
-    device_write(machine, ram::screen_sub, 0);
-    device_write(machine, ram::screen_step, 0);
-    device_write(machine, ram::screen_vars + 0, HOME_COMPANION_X);
-    device_write(machine, ram::screen_vars + 1, ram_read(machine, ram::screen_vars + 1) & 0xF8);
-    set_screen_state(machine, screen::home);
-}
 
 void go_home_with_sound(Machine& machine, u8 sound) {
     go_home(machine);

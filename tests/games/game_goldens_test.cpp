@@ -16,7 +16,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
-#include "firmware/timing/firmware_tick.h"
+#include "firmware/firmware_tick.h"
 #include "firmware/ui/encounter.h"
 #include "firmware/ui/encounter_search.h"
 #include "firmware/ui/item_search.h"

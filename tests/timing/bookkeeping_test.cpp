@@ -3,7 +3,7 @@
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
-#include "firmware/infrared/event_journal.h"
+#include "firmware/journal/event_journal.h"
 #include "firmware/timing/bookkeeping.h"
 #include "firmware/timing/time_base.h"
 #include "timing_rig.h"

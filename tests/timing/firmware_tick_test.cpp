@@ -10,7 +10,7 @@
 #include "device/ram_map.h"
 #include "firmware/timing/button_sampling.h"
 #include "firmware/timing/cold_boot.h"
-#include "firmware/timing/firmware_tick.h"
+#include "firmware/firmware_tick.h"
 #include "firmware/timing/power_states.h"
 #include "firmware/timing/time_base.h"
 #include "host/host_services.h"

@@ -7,7 +7,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
-#include "firmware/timing/firmware_tick.h"
+#include "firmware/firmware_tick.h"
 #include "firmware/timing/melody_player.h"
 #include "timing_rig.h"
 

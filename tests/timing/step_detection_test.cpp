@@ -7,6 +7,7 @@
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
+#include "firmware/state/screen_states.h"
 #include "firmware/timing/step_detection.h"
 #include "timing_rig.h"
 
@@ -299,7 +300,7 @@ TEST(MotionTest, StartLoadsTheLimitsAndSumsFollowTheSamples) {
 TEST(MotionTest, WindowsCountStepsThenStillness) {
     auto rig = make_timing_rig();
     Machine& m = rig->m();
-    device_write(m, ram::screen_state, SCREEN_MOTION_TEST);
+    device_write(m, ram::screen_state, screen::motion_test);
     device_write(m, 0xF7D8, 1);        // stepping windows required
     device_write(m, 0xF7D9, 1);        // still windows required
     write_be16(m, 0xF7DA, 10);         // lowest sum
@@ -312,7 +313,7 @@ TEST(MotionTest, WindowsCountStepsThenStillness) {
     set_bin(m, 8, 0x400);
     count_window_steps(m);
     EXPECT_EQ(ram_read(m, 0xF7D0), 1);
-    EXPECT_EQ(ram_read(m, ram::screen_state), SCREEN_MOTION_TEST);
+    EXPECT_EQ(ram_read(m, ram::screen_state), screen::motion_test);
 
     count_window_steps(m);  // sums too large for a still window
     EXPECT_EQ(ram_read(m, 0xF7D1), 0);
@@ -324,7 +325,7 @@ TEST(MotionTest, WindowsCountStepsThenStillness) {
 TEST(MotionTest, AStepWindowOutsideTheLimitsFails) {
     auto rig = make_timing_rig();
     Machine& m = rig->m();
-    device_write(m, ram::screen_state, SCREEN_MOTION_TEST);
+    device_write(m, ram::screen_state, screen::motion_test);
     device_write(m, 0xF7D8, 2);
     write_be16(m, 0xF7DA, 10);
     write_be16(m, 0xF7DC, 1000);
@@ -333,7 +334,7 @@ TEST(MotionTest, AStepWindowOutsideTheLimitsFails) {
     write_be16(m, 0xF7D6, 100);
     set_bin(m, 8, 0x400);
     count_window_steps(m);
-    EXPECT_EQ(ram_read(m, ram::screen_state), SCREEN_MOTION_TEST_FAILED);
+    EXPECT_EQ(ram_read(m, ram::screen_state), screen::motion_test_failed);
 }
 
 }  // namespace

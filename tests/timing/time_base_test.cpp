@@ -4,7 +4,7 @@
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
-#include "firmware/timing/firmware_tick.h"
+#include "firmware/firmware_tick.h"
 #include "firmware/timing/time_base.h"
 #include "timing_rig.h"
 

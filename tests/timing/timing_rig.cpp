@@ -5,7 +5,7 @@
 #include <map>
 
 #include "device/address_access.h"
-#include "firmware/timing/firmware_tick.h"
+#include "firmware/firmware_tick.h"
 #include "host/host_services.h"
 #include "support/test_machine.h"
 

@@ -7,7 +7,7 @@
 #include "device/lcd_controller.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
-#include "firmware/infrared/walk_records.h"
+#include "firmware/journal/walk_records.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/ui/ui_input.h"
 #include "firmware/ui/ui_render.h"

@@ -3,7 +3,7 @@
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
-#include "firmware/infrared/walk_records.h"
+#include "firmware/journal/walk_records.h"
 #include "firmware/timing/random_finds.h"
 #include "walker_fixture.h"
 

@@ -1,13 +1,14 @@
-#include "firmware/infrared/walk_records.h"
+#include "firmware/journal/walk_records.h"
 
 #include <initializer_list>
 
 #include "device/address_access.h"
 #include "device/eeprom_routines.h"
 #include "device/ram_map.h"
-#include "firmware/infrared/event_journal.h"
-#include "firmware/timing/random_finds.h"
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/event_journal.h"
+#include "firmware/journal/walk_data.h"
+#include "firmware/state/random_generator.h"
+#include "firmware/state/screen_states.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr u16 SCRATCH = ram::image_scratch;  // 0xF8F0
 constexpr u16 ROUTE_COPY_END = 0xF9AE;       // route block copy at 0xF8F0 ends here
 constexpr u16 IDENTITY_RAM_AT_WALK_START = 0xF84E;
 constexpr u16 event_scripts = 0xBD84;  // ROM asset window: device address of each event's script
-constexpr u8 STATE_SLOT_REPLACE = 7;
-constexpr u8 STATE_EVENT_MESSAGE = 12;
 
 void write_constant(Machine& machine, u16 address, u8 value) {
     clear_ram_bits(machine, ram::system_flags, SYSTEM_EEPROM_TRANSFER);
@@ -130,7 +129,7 @@ void store_route_creature(Machine& machine, u8 creature) {
     if (free_slot == 3) {
         device_write(machine, ram::screen_step, 1);
         device_write(machine, ram::screen_vars, 0);
-        device_write(machine, ram::screen_state, STATE_SLOT_REPLACE);
+        set_screen_state(machine, screen::slot_replace);
         return;
     }
     eeprom_to_ram(machine, static_cast<u16>(walk_data::route_creatures + 16 * (creature - 1)),
@@ -199,7 +198,7 @@ void home_event_start(Machine& machine, u8 kind) {
     u16 script = static_cast<u16>(event_scripts + 2 * kind);
     device_write(machine, ram::screen_vars + 2, device_read(machine, script));
     device_write(machine, ram::screen_vars + 3, device_read(machine, static_cast<u16>(script + 1)));
-    device_write(machine, ram::screen_state, STATE_EVENT_MESSAGE);
+    set_screen_state(machine, screen::event_message);
     write_be16(machine, ram::event_seconds, 0);
 
     u16 value = 0;

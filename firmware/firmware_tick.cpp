@@ -1,11 +1,11 @@
-#include "firmware/timing/firmware_tick.h"
-
+#include "firmware/firmware_tick.h"
 
 #include "device/address_access.h"
 #include "device/lcd_controller.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
 #include "firmware/infrared/connection_loop.h"
+#include "firmware/state/screen_states.h"
 #include "firmware/timing/bookkeeping.h"
 #include "firmware/timing/button_sampling.h"
 #include "firmware/timing/melody_player.h"
@@ -18,10 +18,7 @@
 
 namespace {
 
-constexpr u8 SCREEN_HOME = 0;
 constexpr u8 LAST_SAMPLE_SLOT = 63;
-
-u8 screen_state(const Machine& machine) { return ram_read(machine, ram::screen_state); }
 
 void redraw_screen(Machine& machine) {
     for (u8 page = 0; page < 8; ++page) clear_bank_page(machine, page);
@@ -86,12 +83,12 @@ void run_main_work(Machine& machine) {
 
 void walking_pass(Machine& machine) {
     store_motion_sample(machine);
-    if (screen_state(machine) == SCREEN_MOTION_TEST) add_motion_test_sums(machine);
+    if (screen_state(machine) == screen::motion_test) add_motion_test_sums(machine);
     sample_buttons(machine);
 
     switch (power_state(machine)) {
         case POWER_DISPLAY_ON:
-            if (ram_bit(machine, ram::activity_flags, ACTIVITY_WALK_EVENT_DUE) && screen_state(machine) == SCREEN_HOME)
+            if (ram_bit(machine, ram::activity_flags, ACTIVITY_WALK_EVENT_DUE) && screen_state(machine) == screen::home)
                 walk_event_roll(machine);
             ui_input(machine);
             if (read_be16(machine, ram::main_mode) != MODE_CONNECTION) run_main_work(machine);
