@@ -105,6 +105,7 @@ struct Machine {
     i32 ir_tx_length;
     i32 ir_rx_pos;
     i32 ir_rx_length;
+    u8 ir_rx_read_in_pass;  // 1 once the socket was read since the last flush_ir
     HostServices services;
 };
 

@@ -82,10 +82,17 @@ constexpr u16 fft_imag = 0xF970;  // 64 × i16
 constexpr u16 compose_canvas = 0xFA30;
 
 // Infrared connection.
+constexpr u16 identity_copy = 0xF84E;     // 104 bytes: the identity record as the commands read it
+constexpr u16 identity_event_flags = 0xF886;  // its bytes 56–71: 128 received-event flags
+constexpr u16 ir_overflow_byte = 0xF8CD;  // the byte that arrived at a full packet buffer
+constexpr u16 ir_packet = 0xF8CE;         // 136 bytes: header (8) and payload (0–128)
+constexpr u16 ir_payload = 0xF8D6;
+constexpr u16 ir_unpacked_page = 0xF956;  // 128 bytes: a compressed page expanded
 constexpr u16 ir_random = 0xF8B6;  // 4 bytes
 constexpr u16 ir_conn_id = 0xF8BA;  // 4 bytes
 constexpr u16 ir_link_state = 0xF8BE;
 constexpr u16 ir_timeouts = 0xF8BF;
+constexpr u16 ir_cleared_at_start = 0xF8C1;
 constexpr u16 ir_bad_packets = 0xF8C2;
 constexpr u16 ir_heard = 0xF8C3;
 constexpr u16 ir_pending = 0xF8C4;
@@ -103,6 +110,7 @@ constexpr u8 SYSTEM_LOW_LEVEL = 0x02;
 constexpr u8 SYSTEM_HOURLY_CHECK_DUE = 0x04;
 constexpr u8 SYSTEM_WAKE_PRESS_PENDING = 0x08;
 constexpr u8 SYSTEM_BOOKKEEPING_SUSPENDED = 0x20;
+constexpr u8 SYSTEM_CONNECT_REQUESTED = 0x20;  // the same bit: on an unregistered home it starts a connection
 constexpr u8 SYSTEM_EEPROM_TRANSFER = 0x40;  // cleared by every EEPROM routine
 constexpr u8 SYSTEM_WINDOW_HAD_STEPS = 0x80;
 

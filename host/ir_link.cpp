@@ -34,17 +34,25 @@ void host_ir_send(void* user, u8 byte) {
 
 int host_ir_receive(void* user) {
     Machine& machine = *static_cast<Machine*>(user);
-    if (machine.ir_rx_pos == machine.ir_rx_length) {
+    if (machine.ir_rx_pos == machine.ir_rx_length && machine.ir_rx_read_in_pass == 0) {
+        machine.ir_rx_read_in_pass = 1;
         long length = receive_datagram_from_peer(machine.ir_socket, machine.ir_peer, machine.ir_peer_length,
                                                  machine.ir_rx, IR_RX_CAPACITY);
         if (length <= 0) return -1;
         machine.ir_rx_length = static_cast<i32>(length);
         machine.ir_rx_pos = 0;
     }
+    return ir_receive_from_buffer(user);
+}
+
+int ir_receive_from_buffer(void* user) {
+    Machine& machine = *static_cast<Machine*>(user);
+    if (machine.ir_rx_pos >= machine.ir_rx_length) return -1;
     return machine.ir_rx[machine.ir_rx_pos++];
 }
 
 void flush_ir(Machine& machine) {
+    machine.ir_rx_read_in_pass = 0;
     if (machine.ir_tx_length == 0) return;
     send_datagram(machine.ir_socket, machine.ir_tx, static_cast<std::size_t>(machine.ir_tx_length), machine.ir_peer,
                   machine.ir_peer_length);

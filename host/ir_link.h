@@ -11,7 +11,14 @@
 bool open_ir_link(Machine& machine, const std::string& text);
 
 void host_ir_send(void* user, u8 byte);
-int host_ir_receive(void* user);  // 0..255, or -1 when no byte waits
+// 0..255, or -1 when no byte waits. The connection polls this every tick (32768 times a
+// device second), so the socket is read at most once per pass, when the bytes of the last
+// datagram are used up; the rest of the pass is served from the buffer, and the walker's
+// framing sees the silence between two datagrams read in different passes.
+int host_ir_receive(void* user);
+// The receive buffer alone, without a socket (for walkers wired together in one process).
+int ir_receive_from_buffer(void* user);
 
-// Sends the queued bytes as one datagram and empties the queue, sent or not.
+// Sends the queued bytes as one datagram and empties the queue, sent or not; a new pass
+// begins, in which the socket may be read again.
 void flush_ir(Machine& machine);

@@ -30,7 +30,6 @@ constexpr u16 test_still_windows_required = 0xF7D9;
 constexpr u16 test_lowest_sum = 0xF7DA;
 constexpr u16 test_highest_sum = 0xF7DC;
 constexpr u16 test_highest_still_sum = 0xF7DE;
-constexpr u16 MOTION_TEST_LIMITS = 0x0008;  // EEPROM: eight bytes of limits
 
 u16 spectrum_bin(const Machine& machine, u32 bin) {
     return read_be16(machine, static_cast<u16>(ram::spectrum + 2 * bin));

@@ -10,6 +10,7 @@
 constexpr u16 SINE_TABLE = 0xBDD0;       // ROM window: i16 BE, 1.0 = 2048; cosine f = entry f + 16
 constexpr u16 PEAK_CANDIDATES = 0xBEF8;  // ROM window: ten bytes, v stands for bin v + 5
 constexpr int PEAK_CANDIDATE_COUNT = 10;
+constexpr u16 MOTION_TEST_LIMITS = 0x0008;  // EEPROM: eight bytes of limits, written by a peer
 
 constexpr u32 LIFETIME_STEPS_LIMIT = 9'999'999;
 constexpr u32 TODAY_STEPS_LIMIT = 99'999;

@@ -8,6 +8,7 @@
 #include "firmware/journal/walk_records.h"
 #include "firmware/timing/melody_player.h"
 #include "firmware/journal/walk_data.h"
+#include "firmware/ui/connect_screen.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
@@ -173,8 +174,8 @@ void render_unregistered(Machine& machine) {
 void home_input(Machine& machine) {
     u8 pressed = buttons_pressed(machine);
     if (!registered(machine)) {
-        // The centre button (or system_flags bit 5) starts a connection here: that arrives
-        // with the infrared screens.
+        // A walker no peer has registered can only connect; system_flags bit 5 asks for it too.
+        if ((pressed & BUTTON_CENTRE) || ram_bit(machine, ram::system_flags, SYSTEM_CONNECT_REQUESTED)) start_connect(machine);
         return;
     }
     u8 event_calls = ram_read(machine, ram::screen_step);

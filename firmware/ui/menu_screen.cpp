@@ -6,6 +6,7 @@
 #include "firmware/timing/melody_player.h"
 #include "firmware/timing/random_finds.h"
 #include "firmware/timing/step_detection.h"
+#include "firmware/ui/connect_screen.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
 #include "firmware/ui/screen_state.h"
@@ -85,7 +86,7 @@ void choose_item(Machine& machine, u8 item) {
         play_sound(machine, sound::confirm);
         break;
     case 2:
-        // Starts a connection from the user side: arrives with the infrared screens.
+        start_connect(machine);
         break;
     case 3:
         open_screen(machine, screen::profile);

@@ -18,9 +18,11 @@
 
 namespace {
 
-// Datagrams on loopback arrive at once, but give the kernel a moment before polling.
+// Datagrams on loopback arrive at once, but give the kernel a moment before polling. Each
+// attempt is a new pass (the socket is read once per pass).
 int receive_byte_soon(Machine& machine) {
     for (int attempt = 0; attempt < 200; ++attempt) {
+        flush_ir(machine);
         int byte = host_ir_receive(&machine);
         if (byte >= 0) return byte;
         usleep(5000);
@@ -89,6 +91,20 @@ TEST_F(OpenLink, ADatagramIsHandedOutByteByByte) {
     EXPECT_EQ(host_ir_receive(machine.get()), -1);
     peer.send_to(listen_port, {0x42});
     EXPECT_EQ(receive_byte_soon(*machine), 0x42);
+}
+
+// Two packets in two datagrams stay two packets: once the first is used up, the rest of the
+// pass is silence, and the second comes in the next pass.
+TEST_F(OpenLink, TheSocketIsReadOncePerPass) {
+    peer.send_to(listen_port, {0x01, 0x02});
+    peer.send_to(listen_port, {0x03});
+    EXPECT_EQ(receive_byte_soon(*machine), 0x01);
+    usleep(20000);  // the second datagram is surely waiting now
+    EXPECT_EQ(host_ir_receive(machine.get()), 0x02);
+    EXPECT_EQ(host_ir_receive(machine.get()), -1);
+    EXPECT_EQ(host_ir_receive(machine.get()), -1);
+    flush_ir(*machine);
+    EXPECT_EQ(host_ir_receive(machine.get()), 0x03);
 }
 
 TEST_F(OpenLink, OnlyThePeersDatagramsAreAccepted) {

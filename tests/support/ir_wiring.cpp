@@ -1,0 +1,56 @@
+#include "support/ir_wiring.h"
+
+#include <cstring>
+
+#include "firmware/firmware_tick.h"
+#include "host/ir_link.h"
+
+void wire_ir_in_memory(Machine& machine) {
+    machine.services.ir_send = host_ir_send;
+    machine.services.ir_receive = ir_receive_from_buffer;
+}
+
+void give_ir_bytes(Machine& machine, const std::vector<u8>& bytes) {
+    i32 left = machine.ir_rx_length - machine.ir_rx_pos;
+    std::memmove(machine.ir_rx, machine.ir_rx + machine.ir_rx_pos, static_cast<std::size_t>(left));
+    machine.ir_rx_pos = 0;
+    machine.ir_rx_length = left;
+    for (u8 byte : bytes)
+        if (machine.ir_rx_length < IR_RX_CAPACITY) machine.ir_rx[machine.ir_rx_length++] = byte;
+}
+
+std::vector<u8> take_ir_bytes(Machine& machine) {
+    std::vector<u8> bytes(machine.ir_tx, machine.ir_tx + machine.ir_tx_length);
+    machine.ir_tx_length = 0;
+    return bytes;
+}
+
+void run_wired_pair(Machine& a, Machine& b, u32 ms, u32 step_ms) {
+    for (u32 t = 0; t < ms; t += step_ms) {
+        firmware_tick(a, step_ms);
+        give_ir_bytes(b, take_ir_bytes(a));
+        firmware_tick(b, step_ms);
+        give_ir_bytes(a, take_ir_bytes(b));
+    }
+}
+
+PipedWalker::PipedWalker(std::unique_ptr<Machine> walker, ConnectionId peer_random)
+    : machine(std::move(walker)), pipe([this] { step(); }, 10), peer(pipe, peer_random) {
+    wire_ir_in_memory(*machine);
+}
+
+void PipedWalker::step() {
+    give_ir_bytes(*machine, pipe.take_for_walker());
+    firmware_tick(*machine, 10);
+    pipe.deliver_from_walker(take_ir_bytes(*machine));
+}
+
+void PipedWalker::run_ms(u32 ms) {
+    for (u32 t = 0; t < ms; t += 10) step();
+}
+
+void PipedWalker::press_centre() {
+    machine->buttons = HOST_BUTTON_CENTRE;
+    step();
+    machine->buttons = 0;
+}
