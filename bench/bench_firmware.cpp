@@ -1,6 +1,7 @@
 // How fast the firmware runs device time: device seconds per wall second for a blank walker
 // asleep, a registered walker walking with the display off, and the same with the display
-// kept on (four redraws a second). The host calls firmware_tick in steps of `step_ms`.
+// kept on (four redraws a second), and a walker trying to connect with no peer (the
+// connection polls the receiver every tick). The host calls firmware_tick in steps of `step_ms`.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
+#include "firmware/ui/connect_screen.h"
 #include "host/host_services.h"
 
 namespace {
@@ -102,6 +104,25 @@ void walking(benchmark::State& state, bool display_on) {
 void BM_RegisteredWalkerWalkingAnHourDisplayOff(benchmark::State& state) { walking(state, false); }
 void BM_RegisteredWalkerWalkingAnHourDisplayOn(benchmark::State& state) { walking(state, true); }
 
+int nobody_there(void*) { return -1; }
+
+// A connection with no peer gives up after 20 silences (about 2.5 s); Connect is pressed
+// again at once, so the minute is spent connecting.
+void BM_WalkerConnectingWithNoPeerForAMinute(benchmark::State& state) {
+    auto step_ms = static_cast<u32>(state.range(0));
+    auto machine = new_machine();
+    cold_boot(*machine);
+    machine->services.ir_receive = nobody_there;
+    for (auto _ : state) {
+        u64 end = machine->now + 60 * 32768;
+        while (machine->now < end) {
+            if (read_be16(*machine, ram::main_mode) != MODE_CONNECTION) start_connect(*machine);
+            firmware_tick(*machine, step_ms);
+        }
+    }
+    report(state, 60);
+}
+
 }  // namespace
 
 // Steps of the host's calls: 16 ms (an interactive frame), 1 s and 1 min. Rates are per
@@ -109,5 +130,6 @@ void BM_RegisteredWalkerWalkingAnHourDisplayOn(benchmark::State& state) { walkin
 BENCHMARK(BM_BlankWalkerAsleepForADay)->Arg(16)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RegisteredWalkerWalkingAnHourDisplayOff)->Arg(16)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RegisteredWalkerWalkingAnHourDisplayOn)->Arg(16)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkerConnectingWithNoPeerForAMinute)->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

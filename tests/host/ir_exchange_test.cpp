@@ -24,6 +24,7 @@ struct Relay {
     int a_port = 0, b_port = 0;
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> a_to_b{0}, b_to_a{0};
+    std::atomic<std::size_t> largest{0};  // bytes of the largest datagram either way
     std::thread worker;
 
     void start() {
@@ -34,11 +35,13 @@ struct Relay {
                 if (waiting[0].revents & POLLIN) {  // from a: pass it on to b
                     std::vector<u8> bytes = towards_a.receive(0);
                     a_to_b += bytes.size();
+                    if (bytes.size() > largest) largest = bytes.size();
                     towards_b.send_to(b_port, bytes);
                 }
                 if (waiting[1].revents & POLLIN) {
                     std::vector<u8> bytes = towards_b.receive(0);
                     b_to_a += bytes.size();
+                    if (bytes.size() > largest) largest = bytes.size();
                     towards_a.send_to(a_port, bytes);
                 }
             }
@@ -50,10 +53,8 @@ struct Relay {
     }
 };
 
-// Disabled until the communication screens land: nothing starts a connection before
-// start_connect exists, so neither walker sends a byte yet. Run it with
-// --gtest_also_run_disabled_tests; drop the DISABLED_ prefix once it passes.
-TEST(IrLinkPrograms, DISABLED_TwoWalkersExchangeBytes) {
+// Both walkers connect at 1 s: their advertisements and the handshake cross the relay.
+TEST(IrLinkPrograms, TwoWalkersExchangeBytes) {
     TemporaryFolder work, data;
     copy_open_rom(work / "PWROM.bin");
     Relay relay;
@@ -74,6 +75,7 @@ TEST(IrLinkPrograms, DISABLED_TwoWalkersExchangeBytes) {
     EXPECT_EQ(wait_for_program(b), 0) << read_text_file(work / "b.err");
     EXPECT_GT(relay.a_to_b.load(), 0u);
     EXPECT_GT(relay.b_to_a.load(), 0u);
+    EXPECT_GE(relay.largest.load(), 8u) << "a handshake packet crossed, not only advertisements";
 }
 
 }  // namespace

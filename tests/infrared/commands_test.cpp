@@ -32,12 +32,8 @@ protected:
     Machine* m = nullptr;
 
     void SetUp() override {
-        auto machine = make_test_machine();
-        ASSERT_NO_FATAL_FAILURE(load_demo_walker(*machine));
-        cold_boot(*machine);
-        walker = std::make_unique<PipedWalker>(std::move(machine));
+        ASSERT_NO_FATAL_FAILURE(walker = piped_demo_walker());
         m = walker->machine.get();
-        walker->run_ms(300);
     }
 
     PeerSession& peer() { return walker->peer; }

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "firmware/firmware_tick.h"
+#include "firmware/timing/cold_boot.h"
 #include "host/ir_link.h"
+#include "support/golden_frames.h"
+#include "support/test_machine.h"
 
 void wire_ir_in_memory(Machine& machine) {
     machine.services.ir_send = host_ir_send;
@@ -53,4 +56,13 @@ void PipedWalker::press_centre() {
     machine->buttons = HOST_BUTTON_CENTRE;
     step();
     machine->buttons = 0;
+}
+
+std::unique_ptr<PipedWalker> piped_demo_walker() {
+    auto machine = make_test_machine();
+    load_demo_walker(*machine);
+    cold_boot(*machine);
+    auto walker = std::make_unique<PipedWalker>(std::move(machine));
+    walker->run_ms(300);
+    return walker;
 }

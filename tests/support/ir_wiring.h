@@ -33,3 +33,6 @@ struct PipedWalker {
     // Holds the host's centre button for one step (the peer's next wait releases it).
     void press_centre();
 };
+
+// The demo walker, cold-booted and run for 0.3 s, on the pipe.
+std::unique_ptr<PipedWalker> piped_demo_walker();

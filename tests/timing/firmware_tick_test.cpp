@@ -232,6 +232,8 @@ TEST(FirmwareTick, HoldingCentreSwitchesTheDisplayOnAtTheEighthPass) {
 TEST(FirmwareTick, DisplayOffClearsTheWakeArming) {
     auto rig = booted_blank_walker();
     Machine& m = rig->m();
+    // A screen that ignores buttons: on the blank walker's home the centre button would connect.
+    device_write(m, ram::screen_state, 5);
     m.buttons = HOST_BUTTON_CENTRE;
     firmware_tick(m, 100);
     EXPECT_EQ(ram_read(m, ram::centre_wake_armed), 1);
@@ -343,7 +345,10 @@ TEST(FirmwareTick, ConnectionModeRunsTimeToTheTarget) {
     m.events_held = 1;
     u64 target = m.now + ms_to_ticks(700);
     firmware_tick(m, 700);
-    EXPECT_EQ(m.now, target);
+    // Time runs to the target; a re-advertisement's random wait (at most 1440 ticks) that
+    // began before it may carry time past it.
+    EXPECT_GE(m.now, target);
+    EXPECT_LE(m.now, target + 1440);
     u8 shown[FRAME_SIZE];
     compose_frame(m.lcd, shown);
     EXPECT_EQ(std::memcmp(shown, m.frame, FRAME_SIZE), 0) << "the host holds the current frame";
