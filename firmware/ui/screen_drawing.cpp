@@ -97,9 +97,13 @@ void draw_hex_char(Machine& machine, u8 ch) {
     store_pair(machine, 0, 0);
 }
 
-void draw_watts_line(Machine& machine, u16 value) {
+void draw_name_box(Machine& machine) {
     fill_page_band(machine, 4, 0x01);
     set_edge_columns(machine, 5);
+}
+
+void draw_watts_line(Machine& machine, u16 value) {
+    draw_name_box(machine);
     select_bank_position(machine, 1, 5);
     for (int i = 0; i < 2 * 94; ++i) lcd_data(machine.lcd, 0);
     draw_number(machine, 10, 32, value, true);
@@ -109,8 +113,7 @@ void draw_watts_line(Machine& machine, u16 value) {
 }
 
 void draw_boxed_name(Machine& machine, u16 source) {
-    fill_page_band(machine, 4, 0x01);
-    set_edge_columns(machine, 5);
+    draw_name_box(machine);
     load_picture(machine, source, 320);
     set_top_line(machine, SCRATCH, 80);
     for (u16 strip = 0; strip < 2; ++strip) {

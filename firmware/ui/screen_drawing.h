@@ -23,6 +23,9 @@ void draw_digit(Machine& machine, u8 x, u8 y, u8 digit);
 void draw_message(Machine& machine, u8 y, u8 n, u8 border_flags, bool arrow);
 // One character of the ROM font at the controller's current page and column.
 void draw_hex_char(Machine& machine, u8 ch);
+// The box that frames a name or number on rows 32–47: a line at row 32 and dark edge
+// columns down to row 47.
+void draw_name_box(Machine& machine);
 // A boxed number followed by the watt symbol on rows 32–47.
 void draw_watts_line(Machine& machine, u16 value);
 // An 80×16 name picture from the EEPROM in a box on rows 32–47.

@@ -1,4 +1,4 @@
-// EEPROM addresses of the pictures the home, menu and information screens draw. Sizes are
+// EEPROM addresses of the pictures the screens draw. Sizes are
 // columns × rows; an address followed by several pictures holds them back to back.
 #pragma once
 
@@ -44,9 +44,12 @@ constexpr u16 contrast_box = 0x18F0;     // 8×16
 constexpr u16 gift_box = 0x1910;         // 32×24
 constexpr u16 letter = 0x19D0;           // 32×24
 constexpr u16 parcel = 0x1A90;           // 32×24
-constexpr u16 link_picture = 0x2350;     // 32×32
+constexpr u16 closing_picture = 0x1F70;  // 32×24: a walk or a gift arrives or leaves
+constexpr u16 sparkle = 0x2040;          // 8×8
+constexpr u16 link_picture = 0x2350;     // 32×32: two walkers side by side
 constexpr u16 signal_mark = 0x2450;      // 8×16
 constexpr u16 drop_icon = 0x2470;        // 8×8
+constexpr u16 moving_mark = 0x2480;      // 8×8
 constexpr u16 hours_label = 0x2490;      // 40×16
 constexpr u16 message_lines = 0x2530;    // 96×16 each
 constexpr u16 slot_replace_title = 0x8B30;  // 80×16
@@ -65,5 +68,10 @@ constexpr u16 special_creature_walk = 0xBA80;  // 2 × 32×24, each followed by 
 constexpr u16 special_creature_walk_second = 0xBB40;
 constexpr u16 special_creature_name = 0xBC00;  // 80×16
 constexpr u16 special_gift_name = 0xBD48;      // 96×16
+
+// A visiting walker's companion, written by the peer before its visit.
+constexpr u16 visitor_walk = 0xF400;         // 32×24
+constexpr u16 visitor_walk_second = 0xF4C0;  // 32×24
+constexpr u16 visitor_name = 0xF580;         // 80×16
 
 }  // namespace picture

@@ -18,6 +18,8 @@ constexpr u8 back = 1;
 constexpr u8 cursor = 2;
 constexpr u8 refused = 4;
 constexpr u8 reward = 7;
+constexpr u8 chime = 6;  // a step of the communication sequences
+constexpr u8 visit = 9;  // a visitor's present arrives
 }  // namespace sound
 
 u8 buttons_pressed(const Machine& machine);

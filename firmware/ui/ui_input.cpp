@@ -3,6 +3,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/timing/random_finds.h"
+#include "firmware/ui/comm_screens.h"
 #include "firmware/ui/event_message_screen.h"
 #include "firmware/ui/game_entry.h"
 #include "firmware/ui/home_screen.h"
@@ -29,8 +30,12 @@ void dispatch(Machine& machine) {
     case screen::inventory: inventory_input(machine); break;
     case screen::received_items: received_items_input(machine); break;
     case screen::event_message: event_message_input(machine); break;
-    // The communication screens (13–17) and the self-test (22) arrive with the infrared
-    // screens; states 5, 18–21, 23 and 24 handle no button.
+    case screen::comm_error: comm_error_input(machine); break;
+    case screen::comm_arrival: comm_arrival_input(machine); break;
+    case screen::comm_departure: comm_departure_input(machine); break;
+    case screen::comm_gift: comm_gift_input(machine); break;
+    // peer_visit (13) ends by itself; the self-test (22) arrives with the factory test;
+    // states 5, 18–21, 23 and 24 handle no button.
     default: break;
     }
 }

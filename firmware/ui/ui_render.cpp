@@ -2,6 +2,7 @@
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
+#include "firmware/ui/comm_screens.h"
 #include "firmware/ui/event_message_screen.h"
 #include "firmware/ui/game_entry.h"
 #include "firmware/ui/home_screen.h"
@@ -58,8 +59,12 @@ void draw_screen(Machine& machine, u8 state) {
     case screen::inventory: inventory_render(machine); break;
     case screen::received_items: received_items_render(machine); break;
     case screen::event_message: event_message_render(machine); break;
-    // The communication screens (13–17) and the test screens (22–24) arrive with the
-    // infrared screens; states 5 and 18–21 draw nothing.
+    case screen::peer_visit: peer_visit_render(machine); break;
+    case screen::comm_error: comm_error_render(machine); break;
+    case screen::comm_arrival: comm_arrival_render(machine); break;
+    case screen::comm_departure: comm_departure_render(machine); break;
+    case screen::comm_gift: comm_gift_render(machine); break;
+    // The test screens (22–24) arrive with the factory test; states 5 and 18–21 draw nothing.
     default: break;
     }
 }
