@@ -34,7 +34,8 @@ void draw_boxed_name(Machine& machine, u16 source);
 void draw_item_name(Machine& machine, u16 item_id);
 // The 64×48 companion picture (two frames alternate while screen_step is 0).
 void draw_companion_large(Machine& machine, u8 x, u8 y);
-// An 8×8 icon at row 0, moved down by `shift` rows (0–7).
+// An 8×8 icon at row 0 with every byte shifted right by `shift`: bit 0 is the top row, so the
+// icon rises by `shift` rows (0–7) and its top rows go above the screen; beyond 7 nothing shows.
 void draw_drop_icon(Machine& machine, u8 x, i8 shift);
 // The 32×32 ROM picture with a 16×8 ROM overlay, drawn at (32, 16).
 void draw_base_picture(Machine& machine, u16 overlay);

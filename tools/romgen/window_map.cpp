@@ -80,7 +80,7 @@ const WindowArea WINDOW_MAP[] = {
      .file = "sine.txt", .section = "sine"},
     {.address = 0xBE30, .size = 64, .content = AreaContent::unused, .meaning = "unused"},
     {.address = 0xBE70, .size = 5, .content = AreaContent::bytes,
-     .meaning = "rows the visit's drop icons are shifted down by (0xBE70 + i)",
+     .meaning = "rows the visit's drop icons are raised by, their tops above the screen (0xBE70 + i)",
      .file = "communication.txt", .section = "drop_shifts", .min = 0, .max = 7},
     {.address = 0xBE75, .size = 59, .content = AreaContent::unused, .meaning = "unused"},
     {.address = 0xBEB0, .size = 7, .content = AreaContent::bytes,
