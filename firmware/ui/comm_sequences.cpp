@@ -21,7 +21,7 @@ constexpr u16 sparkle_path = 0xBD76;      // x, y around the gift, steps 0–2
 constexpr u16 departure_mark_y = 0xBD7C;  // the mark rises out: departure, steps 0–4
 
 constexpr u8 MARK_X = 44;
-constexpr u8 CLOSING_STEP_LIMIT = 15;  // screen_step stops counting here
+constexpr u8 CLOSING_STEP_LIMIT = 15;  // screen_step counts on while at most this
 constexpr u8 CLOSING_MIN_REDRAWS = 8;
 
 namespace arrival {

@@ -32,7 +32,8 @@ TEST(RenderDispatch, LowLevelIconByState) {
     } cases[] = {
         {0, true, 0},   {0, false, -1}, {1, true, 88},  {2, true, 0},   {3, true, 0},   {4, true, 0},   {6, true, 0},
         {7, true, 88},  {8, true, 88},  {9, true, 88},  {10, true, 88}, {11, true, 88}, {12, true, 0},  {14, true, 88},
-        {14, false, -1}, {13, true, 0}, {17, true, 0},  {22, true, -1}, {23, true, -1}, {24, true, -1},
+        {14, false, -1}, {13, true, 0}, {15, true, 0},  {16, true, 0},  {17, true, 0},  {22, true, -1}, {23, true, -1},
+        {24, true, -1},
     };
     for (const auto& c : cases) {
         WalkerFixture f;
