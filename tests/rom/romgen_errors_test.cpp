@@ -128,7 +128,7 @@ const Mistake MISTAKES[] = {
      "script markers"},
     {"notes.txt", "[rest_divisor]", "[rest_divisr]", "section [rest_divisor] is missing"},
     {"menu.txt", "[costs]", "[cost]", "section [costs] is missing"},
-    {"communication.txt", "4 2 0 2 4", "4 2 0 2 4\n[extra]\n1", "unknown section [extra]"},
+    {"communication.txt", "6 3 1 3 6", "6 3 1 3 6\n[extra]\n1", "unknown section [extra]"},
 };
 
 TEST_F(RomgenFixture, AMistakeStopsTheBuildWithFileAndLine) {
