@@ -63,8 +63,10 @@ protected:
     int playing_sound() const { return read_be16(*machine, ram::sound_ptr) == 0 ? -1 : get(ram::sound_buffer + 1); }
 
     // Runs the screen until it is home with no sound playing (or `max_redraws` passed),
-    // writing down every change of screen and every sound started.
-    void run_sequence(int max_redraws = 80) {
+    // writing down every change of screen and every sound started. With `pressing`, the
+    // buttons are pressed one after another, 50 ms every 200 ms, until the screen is home.
+    void run_sequence(int max_redraws = 80, bool pressing = false) {
+        constexpr u8 BUTTONS[] = {HOST_BUTTON_CENTRE, HOST_BUTTON_LEFT, HOST_BUTTON_RIGHT};
         changes.clear();
         sounds.clear();
         int redraws = 0;
@@ -73,6 +75,7 @@ protected:
         changes.push_back(last);
         int last_sound = -1;
         for (int tick = 0; tick < 100 * max_redraws; ++tick) {
+            m().buttons = pressing && state() != HOME && tick % 20 < 5 ? BUTTONS[tick / 20 % 3] : 0;
             firmware_tick(m(), 10);
             redraws += static_cast<u8>(get(ram::frame_count) - frame_count);
             frame_count = get(ram::frame_count);
@@ -92,6 +95,7 @@ protected:
     std::vector<SoundStart> sounds;
 };
 
+// The sequences take no notice of the buttons.
 TEST_F(CommSequences, EachSequenceRunsItsPhasesForTheirRedrawsWithTheirSoundsThenGoesHome) {
     const struct Case {
         std::string name;
@@ -117,14 +121,16 @@ TEST_F(CommSequences, EachSequenceRunsItsPhasesForTheirRedrawsWithTheirSoundsThe
          {{16, 9}, {32, 6}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        end_connection_into(c.state, c.sub);
-        for (size_t i = 0; i < c.vars.size(); ++i) set(static_cast<u16>(ram::screen_vars + i), c.vars[i]);
-        run_sequence();
-        EXPECT_EQ(changes, c.changes);
-        EXPECT_EQ(sounds, c.sounds);
-        EXPECT_EQ(get(ram::screen_vars), 32) << "the companion back at x = 32 at home";
+        for (bool pressing : {false, true}) {
+            SCOPED_TRACE(c.name + (pressing ? ", buttons pressed all along" : ""));
+            SetUp();
+            end_connection_into(c.state, c.sub);
+            for (size_t i = 0; i < c.vars.size(); ++i) set(static_cast<u16>(ram::screen_vars + i), c.vars[i]);
+            run_sequence(80, pressing);
+            EXPECT_EQ(changes, c.changes);
+            EXPECT_EQ(sounds, c.sounds);
+            EXPECT_EQ(get(ram::screen_vars), 32) << "the companion back at x = 32 at home";
+        }
     }
 }
 
