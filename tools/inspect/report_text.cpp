@@ -153,7 +153,9 @@ void partners_section(TextReport& text, const WalkerReport& report) {
     for (const PartnerRecord& p : report.partners) {
         std::string who = p.met_today ? quoted_or(p.owner.name, "(no name)") + ", owner number " + hex16(p.owner.number)
                                       : "met before today";
-        text.more(std::string("#") + std::to_string(p.index) + " " + who);
+        std::string line = "#";
+        line.append(std::to_string(p.index)).append(" ").append(who);
+        text.more(line);
     }
     if (report.last_visit) {
         const LastVisit& v = *report.last_visit;
