@@ -86,10 +86,26 @@ void walker_pictures(SheetLayout& layout, const ImageView& image, const WalkerRe
     layout.cell(image, {with_address("name", picture::companion_name), picture::companion_name, 80, 16, 1});
 }
 
+// What the walker holds of a route creature or item, for its label.
+std::string held_creature(const WalkerReport& report, int k) {
+    for (const auto& [slot, creature] : report.caught)
+        if (creature.route_index == k) return " (caught)";
+    return "";
+}
+
+std::string held_item(const WalkerReport& report, int k) {
+    for (const ItemSlot& slot : report.found)
+        if (slot.route_index == k) return " (found)";
+    for (const ItemSlot& slot : report.received)
+        if (slot.route_index == k) return " (received)";
+    return "";
+}
+
 void route_pictures(SheetLayout& layout, const ImageView& image, const WalkerReport& report) {
     layout.heading("Route creatures");
     for (u32 k = 0; k < 3; ++k) {
-        std::string who = "creature " + std::to_string(k) + " " + hex16(report.route.creatures[k].id);
+        std::string who = "creature " + std::to_string(k) + " " + hex16(report.route.creatures[k].id) +
+                          held_creature(report, static_cast<int>(k));
         u32 walk = picture::creature_walk + 384 * k, name = picture::creature_names + 320 * k;
         layout.cell(image, {who, walk, 32, 24, 2});
         layout.cell(image, {with_address("name", name), name, 80, 16, 1});
@@ -97,7 +113,9 @@ void route_pictures(SheetLayout& layout, const ImageView& image, const WalkerRep
     layout.heading("Route items");
     for (u32 k = 0; k < 10; ++k) {
         u32 name = picture::item_names + 384 * k;
-        layout.cell(image, {"item " + std::to_string(k) + " " + hex16(report.route.item_ids[k]), name, 96, 16, 1});
+        std::string what = "item " + std::to_string(k) + " " + hex16(report.route.item_ids[k]) +
+                           held_item(report, static_cast<int>(k));
+        layout.cell(image, {what, name, 96, 16, 1});
     }
 }
 

@@ -166,6 +166,10 @@ void partners_section(TextReport& text, const WalkerReport& report) {
 
 void records_section(TextReport& text, const WalkerReport& report) {
     text.heading("Redundant records");
+    if (report.signature.verdict == Formatting::blank) {
+        text.more("erased: the walker writes fresh records when it formats the image");
+        return;
+    }
     for (const RecordCheck& r : report.records)
         text.line(r.name, hex16(r.primary) + "/" + hex16(r.secondary) + ": " + record_outcome_words(r));
     if (report.commit_pending) text.more("a walk start was cut off: the staged data moves at the next start");
