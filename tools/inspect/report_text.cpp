@@ -122,6 +122,7 @@ void holdings_section(TextReport& text, const WalkerReport& report) {
     if (s.letter) flags += ", letter";
     for (int k = 0; k < 4; ++k)
         if (s.stamps[k]) flags += ", stamp " + std::to_string(k);
+    if (s.event_flags & 0x80) flags += ", bit 7 (the variant route's gift)";
     text.line("Special flags", flags);
     if (s.stored_creature) text.more("stored special creature " + creature_words(*s.stored_creature));
     if (s.stored_gift_id) text.more("stored special gift, item " + hex16(*s.stored_gift_id));
