@@ -205,6 +205,7 @@ TEST_F(FirmwareWrites, JournalEntriesComeBackOldestFirstAcrossTheRingsEnd) {
     write_be32(m, ram::today_steps, 5000);
     append(25, 0, 0);  // entry 1
     m.eeprom[0xCF0C + 136 * 5 + 132] = 99;  // a kind no writer uses
+    // (A walk start written after other entries, as no walk does, still comes first: see below.)
 
     WalkerReport r = report();
     ASSERT_EQ(r.saved.journal_next, 2);
@@ -213,15 +214,15 @@ TEST_F(FirmwareWrites, JournalEntriesComeBackOldestFirstAcrossTheRingsEnd) {
         int index;
         u8 kind;
         const char* what;
-    } expected[] = {{5, 99, "unknown kind 99"}, {21, 11, "item found"}, {22, 13, "creature caught"},
-                    {0, 27, "hourly entry"},    {1, 25, "walk started"}};
+    } expected[] = {{1, 25, "walk started"}, {5, 99, "unknown kind 99"}, {21, 11, "item found"},
+                    {22, 13, "creature caught"}, {0, 27, "hourly entry"}};
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(r.journal[i].index, expected[i].index);
         EXPECT_EQ(r.journal[i].kind, expected[i].kind);
         EXPECT_EQ(r.journal[i].what, expected[i].what);
     }
-    const JournalEntry& found = r.journal[1];
+    const JournalEntry& found = r.journal[2];
     EXPECT_EQ(found.value, route_item_id(3));
     EXPECT_EQ(found.route_item, 3);
     EXPECT_EQ(found.clock_seconds, 220924800u + 3723);
@@ -229,9 +230,27 @@ TEST_F(FirmwareWrites, JournalEntriesComeBackOldestFirstAcrossTheRingsEnd) {
     EXPECT_EQ(found.event_steps, 56);
     EXPECT_EQ(found.companion_id, r.route.companion.id);
     EXPECT_NE(text_report(r).find("day 2557 01:02:03  item found: route item 3"), std::string::npos);
-    EXPECT_EQ(r.journal[2].route_creature, 1);
-    EXPECT_EQ(r.journal[2].creature_id, r.route.creatures[1].id);
-    EXPECT_EQ(r.journal[4].today_steps, 5000u);
+    EXPECT_EQ(r.journal[3].route_creature, 1);
+    EXPECT_EQ(r.journal[3].creature_id, r.route.creatures[1].id);
+    EXPECT_EQ(r.journal[0].today_steps, 5000u);
+}
+
+TEST_F(FirmwareWrites, TheWalkStartStaysTheOldestEntryWhenTheRingComesRound) {
+    append(25, 0, 0);  // entry 0, as a walk start leaves the journal
+    for (int i = 0; i < 23; ++i) {
+        write_be32(m, ram::today_steps, 100 + i);
+        append(11, route_item_id(i % 10), 0);  // entries 1–22, then the writer steps over 0 to 1
+    }
+    WalkerReport r = report();
+    ASSERT_EQ(r.saved.journal_next, 2);
+    ASSERT_EQ(r.journal.size(), 23u);
+    EXPECT_EQ(r.journal.front().kind, 25);
+    EXPECT_EQ(r.journal.front().index, 0);
+    for (std::size_t i = 1; i < r.journal.size(); ++i) {
+        EXPECT_EQ(r.journal[i].kind, 11);
+        EXPECT_EQ(r.journal[i].today_steps, 100u + i) << "oldest first";
+    }
+    EXPECT_EQ(r.journal.back().index, 1);
 }
 
 TEST_F(FirmwareWrites, CaughtFoundReceivedAndSpecialHoldings) {

@@ -1,5 +1,6 @@
 #include "tools/inspect/decode_journal.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "firmware/timing/walk_data.h"
@@ -123,5 +124,9 @@ std::vector<JournalEntry> decode_journal(const ImageView& image, u8 next, const 
         entry.details = details_of(entry, image, base);
         entries.push_back(entry);
     }
+    // A walk start clears the journal before it is written, and the writer steps over it
+    // afterwards: it is older than every other entry wherever the ring has come to.
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const JournalEntry& e) { return e.kind == KIND_WALK_START; });
     return entries;
 }
