@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <sstream>
 
 void fail_at(const std::string& file, int number, const std::string& what) {
     throw AssetError(file + ":" + std::to_string(number) + ": " + what);
@@ -21,17 +22,26 @@ static std::string strip_comment(const std::string& raw) {
     return kept;
 }
 
-std::vector<SourceLine> read_source_lines(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) fail_at(path, 0, "can't open the file");
+static std::vector<SourceLine> source_lines_from_stream(const std::string& name, std::istream& in) {
     std::vector<SourceLine> lines;
     std::string raw;
     int number = 0;
     while (std::getline(in, raw)) {
         ++number;
-        lines.push_back(SourceLine{path, number, strip_comment(raw)});
+        lines.push_back(SourceLine{name, number, strip_comment(raw)});
     }
     return lines;
+}
+
+std::vector<SourceLine> read_source_lines(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) fail_at(path, 0, "can't open the file");
+    return source_lines_from_stream(path, in);
+}
+
+std::vector<SourceLine> source_lines_from_text(const std::string& name, const std::string& text) {
+    std::istringstream in(text);
+    return source_lines_from_stream(name, in);
 }
 
 std::vector<std::string> split_words(const SourceLine& line) {

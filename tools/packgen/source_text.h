@@ -25,6 +25,8 @@ struct SourceLine {
 // All lines of a file, comments removed (from ';' outside double quotes to the end of the line),
 // trailing blanks removed. Blank lines are kept so that numbering stays simple for callers.
 std::vector<SourceLine> read_source_lines(const std::string& path);
+// The same for a text held in memory (a font built into a program); `name` stands in for the path.
+std::vector<SourceLine> source_lines_from_text(const std::string& name, const std::string& text);
 
 // Splits a line into words at blanks; a double-quoted string is one word, kept with its quotes.
 std::vector<std::string> split_words(const SourceLine& line);

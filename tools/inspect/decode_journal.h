@@ -1,0 +1,22 @@
+// The event journal: a ring of 23 entries of 136 bytes from EEPROM 0xCF0C, decoded entry by
+// entry (the kind in words, the time, the values), oldest first.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/inspect/image_view.h"
+#include "tools/inspect/walker_report.h"
+
+// `next` is the entry written next (journal_next); it starts the oldest-first order. A value
+// outside the ring is reported by the caller and the entries are listed in ring order.
+std::vector<JournalEntry> decode_journal(const ImageView& image, u8 next, const Route& route);
+
+// The kind in words, for every kind byte (unknown kinds say so).
+std::string journal_kind_words(u8 kind);
+
+// Clock seconds as the walker shows them: "day D HH:MM:SS" (D counts whole days of the clock).
+std::string clock_words(u32 clock_seconds);
+
+constexpr int JOURNAL_RING = 23;

@@ -1,0 +1,150 @@
+#include "tools/inspect/picture_sheet.h"
+
+#include <algorithm>
+
+#include "firmware/ui/screen_pictures.h"
+#include "tools/inspect/pack_font.h"
+#include "tools/inspect/report_words.h"
+#include "tools/packgen/labelled_sheet.h"
+
+namespace {
+
+constexpr int SHEET_WIDTH = 1000;
+constexpr int SCALE = 3;
+constexpr int GAP = 12;
+constexpr Rgb HEADING_INK = {0x80, 0x20, 0x20};
+constexpr Rgb LABEL_INK = {0x20, 0x20, 0x40};
+
+constexpr u32 VISITOR_WALK = 0xF400;  // a visiting walker's companion, 2 × 32×24
+constexpr u32 VISITOR_NAME = 0xF580;  // 80×16
+
+struct Shown {
+    std::string label;
+    u32 address;
+    int width, height, frames;
+};
+
+Picture picture_at(const ImageView& image, const Shown& shown) {
+    std::vector<u8> bytes = image.bytes(shown.address, static_cast<u32>(shown.width * shown.height / 4 * shown.frames));
+    return decode_picture(bytes.data(), shown.width, shown.height, shown.frames);
+}
+
+// Lays out cells left to right, a new row when the sheet is full, a heading before each group.
+class SheetLayout {
+public:
+    SheetLayout() : sheet_(SHEET_WIDTH) {}
+
+    void heading(const std::string& text) {
+        new_row();
+        sheet_.draw_label(pack_font(), GAP, y_, text, HEADING_INK);
+        y_ += BitmapFont::ROWS + 6;
+    }
+
+    void cell(const ImageView& image, const Shown& shown) {
+        Picture picture = picture_at(image, shown);
+        int width = std::max(LabelledSheet::picture_width(picture, SCALE),
+                             LabelledSheet::label_width(pack_font(), shown.label));
+        int height = picture.height * SCALE + 6 + BitmapFont::ROWS;
+        if (x_ + width > SHEET_WIDTH - GAP && x_ > GAP) new_row();
+        sheet_.draw_picture(picture, x_ + 1, y_ + 1, SCALE);
+        sheet_.draw_label(pack_font(), x_, y_ + picture.height * SCALE + 5, shown.label, LABEL_INK);
+        x_ += width + GAP;
+        row_height_ = std::max(row_height_, height);
+    }
+
+    bool write(const std::string& path, std::string& error) {
+        new_row();
+        sheet_.grow_to(y_);
+        return sheet_.write_png(path, error);
+    }
+
+private:
+    void new_row() {
+        if (row_height_ > 0) y_ += row_height_ + GAP;
+        x_ = GAP;
+        row_height_ = 0;
+    }
+
+    LabelledSheet sheet_;
+    int x_ = GAP, y_ = GAP, row_height_ = 0;
+};
+
+std::string with_address(const std::string& label, u32 address) { return label + " " + hex16(static_cast<u16>(address)).substr(2); }
+
+void walker_pictures(SheetLayout& layout, const ImageView& image, const WalkerReport& report) {
+    bool variant = report.route.variant;
+    layout.heading("Owner and route");
+    layout.cell(image, {with_address("owner", picture::owner_name), picture::owner_name, 80, 16, 1});
+    u32 route_picture = variant ? picture::route_picture_variant : picture::route_picture;
+    u32 route_name = variant ? picture::route_name_variant : picture::route_name;
+    layout.cell(image, {with_address("route", route_picture), route_picture, 32, 24, 1});
+    layout.cell(image, {with_address("route name", route_name), route_name, 80, 16, 1});
+
+    layout.heading("Companion " + hex16(report.route.companion.id));
+    layout.cell(image, {with_address("walking", picture::companion_walk), picture::companion_walk, 32, 24, 2});
+    layout.cell(image, {with_address("large", picture::companion_large), picture::companion_large, 64, 48, 2});
+    layout.cell(image, {with_address("name", picture::companion_name), picture::companion_name, 80, 16, 1});
+}
+
+// What the walker holds of a route creature or item, for its label.
+std::string held_creature(const WalkerReport& report, int k) {
+    for (const auto& [slot, creature] : report.caught)
+        if (creature.route_index == k) return " (caught)";
+    return "";
+}
+
+std::string held_item(const WalkerReport& report, int k) {
+    for (const ItemSlot& slot : report.found)
+        if (slot.route_index == k) return " (found)";
+    for (const ItemSlot& slot : report.received)
+        if (slot.route_index == k) return " (received)";
+    return "";
+}
+
+void route_pictures(SheetLayout& layout, const ImageView& image, const WalkerReport& report) {
+    layout.heading("Route creatures");
+    for (u32 k = 0; k < 3; ++k) {
+        std::string who = "creature " + std::to_string(k) + " " + hex16(report.route.creatures[k].id) +
+                          held_creature(report, static_cast<int>(k));
+        u32 walk = picture::creature_walk + 384 * k, name = picture::creature_names + 320 * k;
+        layout.cell(image, {who, walk, 32, 24, 2});
+        layout.cell(image, {with_address("name", name), name, 80, 16, 1});
+    }
+    layout.heading("Route items");
+    for (u32 k = 0; k < 10; ++k) {
+        u32 name = picture::item_names + 384 * k;
+        std::string what = "item " + std::to_string(k) + " " + hex16(report.route.item_ids[k]) +
+                           held_item(report, static_cast<int>(k));
+        layout.cell(image, {what, name, 96, 16, 1});
+    }
+}
+
+void held_pictures(SheetLayout& layout, const ImageView& image, const WalkerReport& report) {
+    const SpecialHoldings& s = report.specials;
+    bool visitor = report.last_visit.has_value();
+    if (!s.special_creature && !s.stored_gift_id && !visitor) return;
+    layout.heading("Special holdings and visitors");
+    if (s.special_creature) {
+        // Each frame of the stored special creature is followed by 192 more bytes.
+        layout.cell(image, {"special creature", picture::special_creature_walk, 32, 24, 1});
+        layout.cell(image, {"frame 2", picture::special_creature_walk_second, 32, 24, 1});
+        layout.cell(image, {"special creature name", picture::special_creature_name, 80, 16, 1});
+    }
+    if (s.stored_gift_id) layout.cell(image, {"special gift " + hex16(*s.stored_gift_id), picture::special_gift_name, 96, 16, 1});
+    if (visitor) {
+        layout.cell(image, {"last visitor", VISITOR_WALK, 32, 24, 2});
+        layout.cell(image, {"visitor name", VISITOR_NAME, 80, 16, 1});
+    }
+}
+
+}  // namespace
+
+bool write_picture_sheet(const ImageView& image, const WalkerReport& report, const std::string& path, std::string& error) {
+    SheetLayout layout;
+    walker_pictures(layout, image, report);
+    route_pictures(layout, image, report);
+    held_pictures(layout, image, report);
+    if (layout.write(path, error)) return true;
+    error = "can't write " + path + ": " + error;
+    return false;
+}

@@ -1,0 +1,57 @@
+#include "tools/inspect/rom_signature.h"
+
+#include <cstdlib>
+
+#include "host/rom_check.h"
+
+namespace {
+
+constexpr u16 ROM_SIGNATURE = 0xBF98;
+
+std::array<u8, 8> signature_of(const RomCandidate& rom) {
+    std::array<u8, 8> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = rom.image[ROM_SIGNATURE + i];
+    return bytes;
+}
+
+const char* verdict_words(RomVerdict verdict) {
+    switch (verdict) {
+    case RomVerdict::unreadable: return "can't be read";
+    case RomVerdict::wrong_size: return "isn't 49152 bytes";
+    case RomVerdict::wrong_digest: return "isn't a ROM this program accepts (its SHA-1 differs)";
+    case RomVerdict::valid: break;
+    }
+    return "is valid";
+}
+
+}  // namespace
+
+std::string installed_rom_path() {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && *data_home != '\0') return std::string(data_home) + "/stepwalker/PWROM.bin";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return std::string(home) + "/.local/share/stepwalker/PWROM.bin";
+    return "";
+}
+
+bool find_rom_signature(const std::optional<std::string>& rom_option, RomSignature& signature, std::string& error) {
+    if (rom_option) {
+        RomCandidate rom = verify_rom_file(*rom_option);
+        if (rom.verdict != RomVerdict::valid) {
+            error = *rom_option + " " + verdict_words(rom.verdict);
+            return false;
+        }
+        signature = {signature_of(rom), *rom_option};
+        return true;
+    }
+    for (const std::string& path : {installed_rom_path(), std::string("PWROM.bin")}) {
+        if (path.empty()) continue;
+        RomCandidate rom = verify_rom_file(path);
+        if (rom.verdict == RomVerdict::valid) {
+            signature = {signature_of(rom), path};
+            return true;
+        }
+    }
+    signature = {std::nullopt, "no ROM found (give --rom PATH)"};
+    return true;
+}

@@ -1,0 +1,81 @@
+#include "tools/packgen/labelled_sheet.h"
+
+#include <png.h>
+
+#include <cctype>
+
+namespace {
+
+// The four display levels as a greyish-green LCD shows them, lightest first.
+constexpr Rgb LEVEL_COLOURS[4] = {{0xDC, 0xE4, 0xCC}, {0xA4, 0xB0, 0x94}, {0x5C, 0x68, 0x54}, {0x1C, 0x24, 0x1C}};
+constexpr Rgb SHEET_BACKGROUND = {0xFF, 0xFF, 0xFF};
+constexpr Rgb FRAME_LINE = {0xC0, 0x60, 0x60};
+
+// Keeps the characters a label may show; the font's glyph names ({...}) are not written in labels.
+std::string printable_label(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        bool kept = c == ' ' || c == '.' || c == '_' || c == ':' || c == '/' || c == '(' || c == ')' || c == ',' ||
+                    c == '+' || c == '%' || c == '&' || std::isalnum(static_cast<unsigned char>(c));
+        shown += kept ? c : '-';
+    }
+    return shown;
+}
+
+}  // namespace
+
+void LabelledSheet::grow_to(int rows) {
+    if (rows <= height_) return;
+    pixels_.resize(static_cast<std::size_t>(width_) * rows, SHEET_BACKGROUND);
+    height_ = rows;
+}
+
+void LabelledSheet::put(int x, int y, Rgb colour) {
+    if (x < 0 || x >= width_ || y < 0) return;
+    grow_to(y + 1);
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
+}
+
+int LabelledSheet::draw_picture(const Picture& picture, int x, int y, int scale) {
+    for (int frame = 0; frame < picture.frames; ++frame) {
+        int left = x + frame * (picture.width * scale + 4);
+        for (int py = -1; py <= picture.height * scale; ++py) {
+            for (int px = -1; px <= picture.width * scale; ++px) {
+                bool edge = py < 0 || px < 0 || py == picture.height * scale || px == picture.width * scale;
+                Rgb colour = edge ? FRAME_LINE : LEVEL_COLOURS[picture.level(frame, px / scale, py / scale) & 3];
+                put(left + px, y + py, colour);
+            }
+        }
+    }
+    return picture_width(picture, scale);
+}
+
+int LabelledSheet::label_width(const BitmapFont& font, const std::string& text) {
+    return font.measure(SourceLine{"label", 0, text}, printable_label(text));
+}
+
+int LabelledSheet::draw_label(const BitmapFont& font, int x, int y, const std::string& text, Rgb ink) {
+    SourceLine where{"label", 0, text};
+    std::string shown = printable_label(text);
+    int width = font.measure(where, shown);
+    if (width <= 0) return 0;
+    Picture label = blank_picture("label", width, 16);
+    font.draw(where, label, 0, 0, 0, shown, 3);
+    for (int ly = 0; ly < BitmapFont::ROWS; ++ly) {
+        for (int lx = 0; lx < width; ++lx) {
+            if (label.level(0, lx, ly)) put(x + lx, y + ly, ink);
+        }
+    }
+    return width;
+}
+
+bool LabelledSheet::write_png(const std::string& path, std::string& error) const {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width_);
+    png.height = static_cast<png_uint_32>(height_);
+    png.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&png, path.c_str(), 0, pixels_.data(), 0, nullptr)) return true;
+    error = png.message;
+    return false;
+}
