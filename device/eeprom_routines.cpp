@@ -23,10 +23,12 @@ void store_copy(Machine& machine, u16 copy, u16 ram, u16 length, u8 checksum) {
     eeprom_write_byte(machine, static_cast<u16>(copy + length), checksum);
 }
 
+constexpr u16 STAGED_PAGE = 128;
+
 void copy_page_through_scratch(Machine& machine, u16 from, u16 to) {
     clear_transfer_bit(machine);
-    copy_eeprom_to_ram(machine, from, ram::image_scratch, 128);
-    copy_ram_to_eeprom(machine, to, ram::image_scratch, 128);
+    copy_eeprom_to_ram(machine, from, ram::image_scratch, STAGED_PAGE);
+    copy_ram_to_eeprom(machine, to, ram::image_scratch, STAGED_PAGE);
 }
 
 }  // namespace
@@ -105,9 +107,11 @@ void write_redundant_record(Machine& machine, u16 primary, u16 secondary, u16 ra
 // Staged peer data: 0xD700–0xFFFF → 0x8F00–0xB7FF, 0xD480–0xD6FF → 0xCC00–0xCE7F,
 // a 128-byte page at a time through image_scratch.
 void commit_staged_data(Machine& machine) {
-    write_be16(machine, ram::transfer_end, 0xF970);
+    write_be16(machine, ram::transfer_end, ram::image_scratch + STAGED_PAGE);
     for (u16 p = 0; p < 82; ++p)
         copy_page_through_scratch(machine, static_cast<u16>(0xD700 + 128 * p), static_cast<u16>(0x8F00 + 128 * p));
     for (u16 p = 0; p < 5; ++p)
         copy_page_through_scratch(machine, static_cast<u16>(0xD480 + 128 * p), static_cast<u16>(0xCC00 + 128 * p));
 }
+
+void save_status_block(Machine& machine) { write_redundant_record(machine, STATUS_RECORD, ram::status_block); }

@@ -38,3 +38,6 @@ inline void read_redundant_record(Machine& machine, const RedundantRecord& recor
 inline void write_redundant_record(Machine& machine, const RedundantRecord& record, u16 ram) {
     write_redundant_record(machine, record.primary, record.secondary, ram, record.length);
 }
+
+// The status save: the 24-byte status_block to its redundant record.
+void save_status_block(Machine& machine);

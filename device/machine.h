@@ -31,6 +31,13 @@ constexpr u8 HOST_BUTTON_RIGHT = 0x10;
 
 // The table through which the firmware reaches the host. Optional slots may be empty:
 // every caller tests `host` and the slot first. The two EEPROM slots are always present.
+//
+// frame_out: at the end of a firmware tick the display is handed out as a 96×64 frame of
+// levels 0–3, row-major, but only when the display controller has taken a command or a data
+// byte since the last frame was handed out (and once on the first tick after a boot or a
+// restored state). Most ticks change nothing, so most call no frame_out: the host keeps the
+// last frame it was given and shows it until the next. A display that is off or in power
+// save is handed out as level 0 everywhere. The frame lives only during the call.
 struct HostServices {
     void* user;
     void (*frame_out)(void* user, const u8* frame);  // 6144 levels, row-major
@@ -55,8 +62,10 @@ struct LcdController {
     u8 power_save;
     u8 command[2];
     u8 command_length;
-    // 1 once the current contents have been handed out as a frame; every command or data
-    // byte clears it. Not part of the save state: a restored machine hands out a frame first.
+    // The firmware tick's note that the contents have been handed out as a frame (see
+    // HostServices::frame_out); every command or data byte clears it. Kept here because only
+    // the controller sees every byte. Not part of the save state: a restored machine starts
+    // with it clear and so hands out a frame on its first tick.
     u8 frame_delivered;
 };
 

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr u16 ROM_SIGNATURE = 0xBF98;  // ROM asset window bytes the EEPROM's bytes 0–7 must equal
-constexpr int SIGNATURE_LENGTH = 8;
-
 bool image_is_blank(const Machine& machine) {
     for (u8 byte : machine.eeprom)
         if (byte != 0xFF) return false;

@@ -33,7 +33,7 @@ void play_script(Machine& machine, u16 position) {
 }  // namespace
 
 void init_display(Machine& machine) {
-    write_be16(machine, ram::transfer_end, 0xF930);
+    write_be16(machine, ram::transfer_end, ram::image_scratch + DISPLAY_SCRIPT_RECORD.length);
     read_redundant_record(machine, DISPLAY_SCRIPT_RECORD, ram::image_scratch);
     lcd_command(machine.lcd, 0xE1);  // leave power save
 

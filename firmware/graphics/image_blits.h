@@ -1,6 +1,6 @@
 // The firmware's drawing vocabulary: two-bit-per-pixel images (h/8 strips of w column pairs,
 // first byte the high bit of each level, bit 0 the top row) into the hidden display bank,
-// and small compositions in RAM. draw_bank (RAM 0xF7E4) picks the bank drawn into.
+// and small compositions in RAM. draw_bank picks the bank drawn into.
 #pragma once
 
 #include "device/machine.h"

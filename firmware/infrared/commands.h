@@ -1,6 +1,6 @@
 // The commands a connected peer sends: each is handled at once, answered with its reply
 // packet, and may leave an action for the connection end (ir_pending) or end the
-// connection. The payload is at RAM 0xF8D6, `length` bytes long.
+// connection. The payload is at ram::ir_payload, `length` bytes long.
 #pragma once
 
 #include "device/machine.h"

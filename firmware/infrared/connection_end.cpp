@@ -17,14 +17,7 @@
 namespace {
 
 constexpr u16 EVENT_SECONDS_FULL = 3600;
-constexpr u16 CLEARED_ON_LEAVING = 0xF8E6;  // 10 bytes of step-analysis state
-constexpr u8 CLEARED_ON_LEAVING_LENGTH = 10;
-constexpr u16 SPECIAL_HOLDINGS_FIRST = 0xB800;
-constexpr u16 SPECIAL_HOLDINGS_LAST = 0xBEC7;
-constexpr u16 WALK_SLOTS_FIRST = 0xCE8C;  // caught, found and received slots
-constexpr u16 WALK_SLOTS_LAST = 0xCEEF;
-constexpr u16 PARTNER_HISTORY_LAST = 0xF38B;
-constexpr u16 COMPANION_RECORD_LAST = 0x8F0F;
+constexpr u16 COMPANION_RECORD_LAST = walk_data::companion_record + 15;
 constexpr u8 IDENTITY_COMPANION_BITS = 0x06;  // byte 91: a companion walks (bit 1), bit 2
 constexpr u8 SELF_TEST_SOUND_LEVEL = 2;
 constexpr u8 SELF_TEST_CONTRAST_STEP = 4;
@@ -82,12 +75,12 @@ void end_walk(Machine& machine) {
     clear_ram_bits(machine, identity + 91, IDENTITY_COMPANION_BITS);
     write_redundant_record(machine, IDENTITY_RECORD, identity);
 
-    clear_eeprom(machine, WALK_SLOTS_FIRST, WALK_SLOTS_LAST);
+    clear_eeprom(machine, walk_data::caught_slots, walk_data::walk_slots_last);
     for (u16 k = 0; k < walk_data::journal_kind_byte_count; ++k)
         clear_eeprom(machine, static_cast<u16>(walk_data::journal_kind_bytes + walk_data::journal_entry_length * k),
                      static_cast<u16>(walk_data::journal_kind_bytes + walk_data::journal_entry_length * k));
-    clear_eeprom(machine, SPECIAL_HOLDINGS_FIRST, SPECIAL_HOLDINGS_LAST);
-    clear_eeprom(machine, PARTNER_HISTORY, PARTNER_HISTORY_LAST);
+    clear_eeprom(machine, walk_data::event_flags, walk_data::special_holdings_last);
+    clear_eeprom(machine, walk_data::partner_history, walk_data::partner_history_last);
     clear_eeprom(machine, walk_data::route_block, COMPANION_RECORD_LAST);
 }
 
@@ -124,7 +117,7 @@ void perform_pending_action(Machine& machine) {
         return;
     case c::start_walk_clearing_specials:
         walk_start(machine);
-        clear_eeprom(machine, SPECIAL_HOLDINGS_FIRST, SPECIAL_HOLDINGS_LAST);
+        clear_eeprom(machine, walk_data::event_flags, walk_data::special_holdings_last);
         show(machine, screen::comm_arrival, 0);
         return;
     case c::end_walk:
@@ -134,7 +127,7 @@ void perform_pending_action(Machine& machine) {
     case c::clear_walk:
         write_be16(machine, ram::watts, 0);
         save_status_block(machine);
-        clear_eeprom(machine, WALK_SLOTS_FIRST, WALK_SLOTS_LAST);
+        clear_eeprom(machine, walk_data::caught_slots, walk_data::walk_slots_last);
         show(machine, screen::comm_departure, 6);
         return;
     case c::factory_setup: prepare_self_test(machine); return;
@@ -157,7 +150,7 @@ void perform_pending_action(Machine& machine) {
 
 void leave_connection(Machine& machine) {
     device_write(machine, ram::sample_index, 0);
-    for (u16 i = 0; i < CLEARED_ON_LEAVING_LENGTH; ++i) device_write(machine, static_cast<u16>(CLEARED_ON_LEAVING + i), 0);
+    clear_step_state(machine);
     write_be16(machine, ram::previous_mode, read_be16(machine, ram::main_mode));
     write_be16(machine, ram::main_mode, MODE_WALKING);
     machine.events_held = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr u16 UNPACK_OUTPUT_END = ram::ir_unpacked_page + ir::PAGE_LENGTH;  // one past 0xF9D5
+constexpr u16 UNPACK_OUTPUT_END = ram::ir_unpacked_page + ir::PAGE_LENGTH;
 
 void send_byte(Machine& machine, u8 byte) {
     if (machine.host != nullptr && machine.host->ir_send != nullptr) machine.host->ir_send(machine.host->user, byte);

@@ -12,7 +12,7 @@ namespace walk_data {
 
 constexpr u16 route_block = 0x8F00;  // begins with the 16-byte companion record
 constexpr u16 route_block_length = 190;
-constexpr u16 companion_record = 0x8F00;
+constexpr u16 companion_record = route_block;
 constexpr u16 route_creatures = 0x8F52;  // three records of 16 bytes, id in bytes 0–1
 constexpr u16 route_item_ids = 0x8F8C;   // ten ids of 2 bytes
 
@@ -29,10 +29,17 @@ constexpr u16 caught_slot_length = 16;
 constexpr u16 found_slots = 0xCEBC;  // three records of 4 bytes
 constexpr u16 received_slots = 0xCEC8;  // ten records of 4 bytes
 constexpr u16 item_slot_length = 4;
+constexpr u16 walk_slots_last = received_slots + 10 * item_slot_length - 1;  // caught, found, received
 constexpr u16 reward_flags = 0xCE88;  // bit 0: the step-count reward was claimed
-constexpr u16 daily_steps = 0xCEEC;   // u32 BE per day, day 1 at 0xCEF0
+constexpr u16 daily_history = 0xCEF0;  // seven u32 BE step counts, most recent first
+constexpr u16 daily_history_length = 28;
+constexpr u16 daily_steps = daily_history - 4;  // day d (1–7) at daily_steps + 4d
+constexpr u16 partner_history = 0xDE24;  // ten records of 548 bytes
+constexpr u16 partner_record_length = 548;
+constexpr u16 partner_history_last = partner_history + 10 * partner_record_length - 1;
 
 constexpr u16 event_flags = 0xB800;  // bit 4, 5, 6: special holdings; bits 0–3: event icons
+constexpr u16 special_holdings_last = 0xBEC7;  // the flags and special records from event_flags on
 constexpr u8 EVENT_SPECIAL_CREATURE = 0x20;
 constexpr u8 EVENT_SPECIAL_GIFT = 0x40;
 
@@ -42,10 +49,12 @@ constexpr u16 gift_block = 0xBF00;   // 124 bytes
 constexpr u16 special_creature_rule = 0xBF44;  // u16 LE minimum steps, u8 chance, one byte
 constexpr u16 special_creature_flag = 0xBF7A;  // flag number, 0 = none
 
-// The event journal's kind bytes, cleared by the walk start and the new-companion event.
-constexpr u16 journal_kind_bytes = 0xCF90;
+// The event journal: a ring of entries; the kind byte of each says what it records (0: none).
+constexpr u16 journal_first_entry = 0xCF0C;
 constexpr u16 journal_entry_length = 136;
-constexpr u8 journal_kind_byte_count = 24;
+constexpr u16 journal_kind_offset = 132;
+constexpr u16 journal_kind_bytes = journal_first_entry + journal_kind_offset;  // entry k's at + 136k
+constexpr u8 journal_kind_byte_count = 24;  // cleared together: the ring's 23 and the one after
 
 }  // namespace walk_data
 
@@ -69,12 +78,3 @@ inline bool slot_in_use(const Machine& machine, u16 address) {
 // Flag n of the identity and flag record held in RAM at `record`: bit (n & 7) of byte 56 + n / 8.
 inline u16 identity_flag_byte(u16 record, u8 n) { return static_cast<u16>(record + 56 + n / 8); }
 inline u8 identity_flag_mask(u8 n) { return static_cast<u8>(1u << (n & 7)); }
-
-// The status save: the 24-byte status_block to EEPROM 0x0156 and its copy at 0x0256.
-inline void save_status_block(Machine& machine) { write_redundant_record(machine, STATUS_RECORD, ram::status_block); }
-
-// watts = min(watts + amount, 9999).
-inline void add_watts(Machine& machine, u16 amount) {
-    u32 total = static_cast<u32>(read_be16(machine, ram::watts)) + amount;
-    write_be16(machine, ram::watts, static_cast<u16>(total > 9999 ? 9999 : total));
-}

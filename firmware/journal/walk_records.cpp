@@ -9,22 +9,18 @@
 #include "firmware/journal/walk_data.h"
 #include "firmware/state/random_generator.h"
 #include "firmware/state/screen_states.h"
+#include "firmware/state/watts.h"
 
 namespace {
 
-constexpr u16 SCRATCH = ram::image_scratch;  // 0xF8F0
-constexpr u16 ROUTE_COPY_END = 0xF9AE;       // route block copy at 0xF8F0 ends here
-constexpr u16 IDENTITY_RAM_AT_WALK_START = 0xF84E;
+constexpr u16 SCRATCH = ram::image_scratch;
+constexpr u16 ROUTE_COPY_END = SCRATCH + walk_data::route_block_length;  // a route block copy in scratch ends here
+constexpr u16 IDENTITY_END = SCRATCH + IDENTITY_RECORD.length;           // and an identity record
 constexpr u16 event_scripts = 0xBD84;  // ROM asset window: device address of each event's script
 
 void write_constant(Machine& machine, u16 address, u8 value) {
     clear_ram_bits(machine, ram::system_flags, SYSTEM_EEPROM_TRANSFER);
     eeprom_write_byte(machine, address, value);
-}
-
-void clear_journal_kinds(Machine& machine) {
-    for (u16 k = 0; k < walk_data::journal_kind_byte_count; ++k)
-        write_constant(machine, static_cast<u16>(walk_data::journal_kind_bytes + walk_data::journal_entry_length * k), 0);
 }
 
 void write_commit_marker(Machine& machine, u8 marker) {
@@ -34,21 +30,10 @@ void write_commit_marker(Machine& machine, u8 marker) {
     }
 }
 
-// The journal entry every record change ends with: route block at 0xF8F0, entry after it.
+// The journal entry every record change ends with: route block in scratch, entry after it.
 void journal_with_route_copy(Machine& machine, u8 kind, u8 flag, u16 value, u8 variant) {
-    write_be16(machine, ram::transfer_end, ROUTE_COPY_END);
-    eeprom_to_ram(machine, walk_data::route_block, SCRATCH, walk_data::route_block_length);
-    write_be16(machine, ram::transfer_end, 0xFA36);
-    journal_append(machine, SCRATCH, ROUTE_COPY_END, kind, flag, value, variant);
-}
-
-// Route block read at transfer_end, entry buffer after it, both advancing transfer_end.
-void journal_at_transfer_end(Machine& machine, u8 kind, u8 flag, u8 variant) {
-    u16 route = read_be16(machine, ram::transfer_end);
-    load_eeprom(machine, walk_data::route_block, route, walk_data::route_block_length);
-    u16 entry = static_cast<u16>(route + walk_data::route_block_length);
-    write_be16(machine, ram::transfer_end, static_cast<u16>(entry + walk_data::journal_entry_length));
-    journal_append(machine, route, entry, kind, flag, 0, variant);
+    write_be16(machine, ram::transfer_end, SCRATCH);
+    journal_after_route_copy(machine, kind, flag, value, variant);
 }
 
 u8 settings_variant(const Machine& machine) { return ram_read(machine, ram::settings_byte) & 0x01; }
@@ -93,7 +78,7 @@ u16 store_event_item(Machine& machine) {
 void start_new_companion(Machine& machine) {
     write_be16(machine, ram::event_steps, 0);
     set_ram_bits(machine, ram::activity_flags, ACTIVITY_COMPANION_WALKS);
-    write_be16(machine, ram::transfer_end, 0xF958);
+    write_be16(machine, ram::transfer_end, IDENTITY_END);
     read_redundant_record(machine, IDENTITY_RECORD, SCRATCH);
     if (ram_read(machine, SCRATCH + 91) & 0x02) return;
     copy_ram(machine, SCRATCH + 4, SCRATCH + 0, 4);
@@ -101,7 +86,7 @@ void start_new_companion(Machine& machine) {
     set_ram_bits(machine, SCRATCH + 91, 0x06);
     write_redundant_record(machine, IDENTITY_RECORD, SCRATCH);
 
-    write_be16(machine, ram::transfer_end, 0xFA70);
+    write_be16(machine, ram::transfer_end, SCRATCH + 384);  // past the copies' buffer
     copy_eeprom(machine, 0x9D7E, 0x91BE, 384, SCRATCH, 384);   // walking sprite, two frames
     copy_eeprom(machine, 0x9EFE, 0x933E, 1536, SCRATCH, 384);  // large picture, two frames
     copy_eeprom(machine, 0xA77E, 0x993E, 320, SCRATCH, 384);   // name
@@ -121,25 +106,25 @@ void start_new_companion(Machine& machine) {
 }
 
 void store_route_creature(Machine& machine, u8 creature) {
-    write_be16(machine, ram::transfer_end, 0xF920);
+    write_be16(machine, ram::transfer_end, SCRATCH + 3 * walk_data::caught_slot_length);
     eeprom_to_ram(machine, walk_data::caught_slots, SCRATCH, 48);
     u16 free_slot = 3;
     for (u16 slot = 0; slot < 3 && free_slot == 3; ++slot)
         if (!slot_in_use(machine, static_cast<u16>(SCRATCH + walk_data::caught_slot_length * slot))) free_slot = slot;
     if (free_slot == 3) {
-        device_write(machine, ram::screen_step, 1);
-        device_write(machine, ram::screen_vars, 0);
+        device_write(machine, slot_replace_ram::cursor, 1);
+        device_write(machine, slot_replace_ram::storing, 0);  // a creature
         set_screen_state(machine, screen::slot_replace);
         return;
     }
     eeprom_to_ram(machine, static_cast<u16>(walk_data::route_creatures + 16 * (creature - 1)),
                   static_cast<u16>(SCRATCH + walk_data::caught_slot_length * free_slot), 16);
     ram_to_eeprom(machine, walk_data::caught_slots, SCRATCH, 48);
-    journal_at_transfer_end(machine, 13, 0, creature);
+    journal_after_route_copy(machine, journal_kind::creature_caught, 0, 0, creature);
 }
 
 void store_special_creature(Machine& machine) {
-    write_be16(machine, ram::transfer_end, 0xF958);
+    write_be16(machine, ram::transfer_end, IDENTITY_END);
     u8 n = eeprom_read_byte(machine, walk_data::special_creature_flag);
     if (n != 0) {
         read_redundant_record(machine, IDENTITY_RECORD, SCRATCH);
@@ -158,7 +143,7 @@ void store_special_creature(Machine& machine) {
         set_ram_bits(machine, identity_flag_byte(SCRATCH, n), identity_flag_mask(n));
         write_redundant_record(machine, IDENTITY_RECORD, SCRATCH);
     }
-    journal_at_transfer_end(machine, 14, 1, 4);
+    journal_after_route_copy(machine, journal_kind::special_creature_caught, 1, 0, 4);
 }
 
 }  // namespace
@@ -169,7 +154,8 @@ void walk_start(Machine& machine) {
     write_commit_marker(machine, 0x00);
 
     clear_journal_kinds(machine);
-    for (u32 address = 0xDE24; address <= 0xF38B; ++address) write_constant(machine, static_cast<u16>(address), 0);
+    for (u32 address = walk_data::partner_history; address <= walk_data::partner_history_last; ++address)
+        write_constant(machine, static_cast<u16>(address), 0);
 
     write_be16(machine, ram::event_steps, 0);
     device_write(machine, ram::journal_next, 0);
@@ -178,7 +164,7 @@ void walk_start(Machine& machine) {
     save_status_block(machine);
     set_ram_bits(machine, ram::activity_flags, ACTIVITY_REGISTERED | ACTIVITY_COMPANION_WALKS);
 
-    constexpr u16 identity = IDENTITY_RAM_AT_WALK_START;
+    constexpr u16 identity = ram::identity_copy;
     read_redundant_record(machine, IDENTITY_RECORD, identity);
     device_write(machine, identity + 91, static_cast<u8>((ram_read(machine, identity + 91) & 0xF8) | 3));
     copy_ram(machine, identity + 0, ram::peer_record + 0, 16);
@@ -188,7 +174,7 @@ void walk_start(Machine& machine) {
     device_write(machine, identity + 95, 0x02);
     write_redundant_record(machine, IDENTITY_RECORD, identity);
 
-    journal_with_route_copy(machine, 25, settings_variant(machine), 0, 0);
+    journal_with_route_copy(machine, journal_kind::walk_start, settings_variant(machine), 0, 0);
 
     for (u16 address = walk_data::caught_slots; address <= 0xCEEF; ++address) write_constant(machine, address, 0);
 }

@@ -1,5 +1,5 @@
 // The one random generator of the walker: x' = x × 1664525 + 1013904223 mod 2^32, kept
-// big-endian in random_state (RAM 0xF7C0). Every floor draws from it.
+// big-endian in random_state. Every floor draws from it.
 #pragma once
 
 #include "device/machine.h"

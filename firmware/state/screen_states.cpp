@@ -13,9 +13,9 @@ u8 screen_state(const Machine& machine) { return ram_read(machine, ram::screen_s
 void set_screen_state(Machine& machine, u8 state) { device_write(machine, ram::screen_state, state); }
 
 void go_home(Machine& machine) {
-    device_write(machine, ram::screen_sub, 0);
-    device_write(machine, ram::screen_step, 0);
-    device_write(machine, ram::screen_vars + 0, HOME_COMPANION_X);
-    device_write(machine, ram::screen_vars + 1, ram_read(machine, ram::screen_vars + 1) & 0xF8);
+    device_write(machine, home_ram::event_kind, 0);
+    device_write(machine, home_ram::event_calls_left, 0);
+    device_write(machine, home_ram::companion_x, HOME_COMPANION_X);
+    device_write(machine, home_ram::companion_walk, ram_read(machine, home_ram::companion_walk) & 0xF8);
     set_screen_state(machine, screen::home);
 }

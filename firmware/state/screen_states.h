@@ -1,4 +1,4 @@
-// The screen state (RAM 0xF7B1) with its numbers, and the return to the home screen: the part
+// The screen state with its numbers, and the return to the home screen: the part
 // of the screens' navigation that the connection end and the walk records use as well.
 #pragma once
 

@@ -11,15 +11,10 @@ namespace {
 
 constexpr u32 COUNTER_LIMIT = 9'999'999;
 constexpr u16 DAY_COUNT_LIMIT = 9999;
-constexpr u16 ROUTE_BLOCK = 0x8F00;
-constexpr u16 ROUTE_BLOCK_LENGTH = 190;
-constexpr u16 JOURNAL_ENTRY_LENGTH = 136;
-constexpr u16 JOURNAL_KIND_BYTES = 0xCF90;  // kind byte of entry k at + 136k
-constexpr int JOURNAL_SLOTS = 24;
-constexpr u16 DAILY_HISTORY_LENGTH = 28;
+constexpr u8 LOW_LEVEL_THRESHOLD = 20;  // read_level at or below it raises the low-level icon
 
-// The identity and flag record image during a reset (RAM 0xF8D6, 104 bytes).
-constexpr u16 identity_image = 0xF8D6;
+// The identity and flag record image during a reset.
+constexpr u16 identity_image = ram::reset_identity_image;
 
 void fill_ram(Machine& machine, u16 address, u16 count, u8 value) {
     for (u16 i = 0; i < count; ++i) device_write(machine, static_cast<u16>(address + i), value);
@@ -37,11 +32,8 @@ void count_minute(Machine& machine) {
 }
 
 void journal_the_hour(Machine& machine) {
-    write_be16(machine, ram::transfer_end, 0xF9AE);
-    eeprom_to_ram(machine, ROUTE_BLOCK, ram::image_scratch, ROUTE_BLOCK_LENGTH);
-    u16 entry = read_be16(machine, ram::transfer_end);
-    write_be16(machine, ram::transfer_end, static_cast<u16>(entry + JOURNAL_ENTRY_LENGTH));
-    journal_append(machine, ram::image_scratch, entry, JOURNAL_KIND_HOURLY, ram_read(machine, ram::settings_byte) & 1, 0, 0);
+    write_be16(machine, ram::transfer_end, ram::image_scratch);
+    journal_after_route_copy(machine, journal_kind::hourly, ram_read(machine, ram::settings_byte) & 1, 0, 0);
 }
 
 void count_hour(Machine& machine) {
@@ -58,14 +50,14 @@ void count_hour(Machine& machine) {
 
 // Today's steps go to the front of the seven-day history; the oldest day drops out.
 void move_today_into_history(Machine& machine) {
-    write_be16(machine, ram::transfer_end, 0xF90C);
-    eeprom_to_ram(machine, DAILY_HISTORY, ram::image_scratch, DAILY_HISTORY_LENGTH);
-    for (int i = DAILY_HISTORY_LENGTH - 5; i >= 0; --i) {
+    write_be16(machine, ram::transfer_end, ram::image_scratch + walk_data::daily_history_length);
+    eeprom_to_ram(machine, walk_data::daily_history, ram::image_scratch, walk_data::daily_history_length);
+    for (int i = walk_data::daily_history_length - 5; i >= 0; --i) {
         u16 from = static_cast<u16>(ram::image_scratch + i);
         device_write(machine, static_cast<u16>(from + 4), ram_read(machine, from));
     }
     write_be32(machine, ram::image_scratch, read_be32(machine, ram::today_steps));
-    ram_to_eeprom(machine, DAILY_HISTORY, ram::image_scratch, DAILY_HISTORY_LENGTH);
+    ram_to_eeprom(machine, walk_data::daily_history, ram::image_scratch, walk_data::daily_history_length);
     write_be32(machine, ram::today_steps, 0);
 }
 
@@ -75,7 +67,7 @@ void count_day(Machine& machine) {
     save_status_block(machine);
     move_today_into_history(machine);
     for (u16 k = 0; k < 10; ++k) {
-        u16 record = static_cast<u16>(PARTNER_HISTORY + PARTNER_RECORD_LENGTH * k);
+        u16 record = static_cast<u16>(walk_data::partner_history + walk_data::partner_record_length * k);
         fill_eeprom(machine, static_cast<u16>(record + 8), static_cast<u16>(record + 47), 0xFF);
     }
 }
@@ -85,18 +77,12 @@ void reset_settings(Machine& machine) {
     device_write(machine, ram::settings_byte, static_cast<u8>((ram_read(machine, ram::settings_byte) & 0x80) | 0x24));
 }
 
-void reset_watts_and_journal_position(Machine& machine) {
+void reset_watts_minutes_journal_and_settings(Machine& machine) {
     write_be16(machine, ram::watts, 0);
     write_be16(machine, ram::minute_count, 0);
     device_write(machine, ram::watt_step_remainder, 0);
     device_write(machine, ram::journal_next, 0);
     reset_settings(machine);
-}
-
-void clear_journal_kinds(Machine& machine) {
-    clear_ram_bits(machine, ram::system_flags, SYSTEM_EEPROM_TRANSFER);
-    for (int k = 0; k < JOURNAL_SLOTS; ++k)
-        eeprom_write_byte(machine, static_cast<u16>(JOURNAL_KIND_BYTES + JOURNAL_ENTRY_LENGTH * k), 0);
 }
 
 }  // namespace
@@ -107,6 +93,24 @@ void run_bookkeeping(Machine& machine) {
     if (ram_bit(machine, ram::clock_change_flags, CLOCK_CHANGE_HOUR)) count_hour(machine);
     if (ram_bit(machine, ram::clock_change_flags, CLOCK_CHANGE_DAY)) count_day(machine);
     clear_ram_bits(machine, ram::clock_change_flags, CLOCK_CHANGE_MINUTE | CLOCK_CHANGE_HOUR | CLOCK_CHANGE_DAY);
+}
+
+void run_hourly_check(Machine& machine) {
+    read_redundant_record(machine, HOURLY_RECORD, ram::hourly_record);
+    u8 a = ram_read(machine, ram::hourly_record);
+    u8 b = ram_read(machine, static_cast<u16>(ram::hourly_record + 1));
+    if (((a + b + (b >> 4)) & 0x0F) != (a >> 4)) {
+        device_write(machine, ram::hourly_record, 0);
+        device_write(machine, static_cast<u16>(ram::hourly_record + 1), 0);
+        write_redundant_record(machine, HOURLY_RECORD, ram::hourly_record);
+    }
+    bool low = machine.host != nullptr && machine.host->read_level != nullptr &&
+               machine.host->read_level(machine.host->user) <= LOW_LEVEL_THRESHOLD;
+    if (low)
+        set_ram_bits(machine, ram::system_flags, SYSTEM_LOW_LEVEL);
+    else
+        clear_ram_bits(machine, ram::system_flags, SYSTEM_LOW_LEVEL);
+    clear_ram_bits(machine, ram::system_flags, SYSTEM_HOURLY_CHECK_DUE);
 }
 
 void reset_walker(Machine& machine, bool clear_holdings, bool full) {
@@ -130,17 +134,17 @@ void reset_walker(Machine& machine, bool clear_holdings, bool full) {
         write_be32(machine, ram::lifetime_steps, 0);
         write_be32(machine, ram::hour_count, 0);
         write_be32(machine, ram::clock_seconds, FRESH_CLOCK_SECONDS);
-        reset_watts_and_journal_position(machine);
+        reset_watts_minutes_journal_and_settings(machine);
         save_status_block(machine);
         fill_eeprom(machine, 0xCE80, 0xDBCB, 0);
     } else {
         write_redundant_record(machine, IDENTITY_RECORD, identity_image);
-        reset_watts_and_journal_position(machine);
+        reset_watts_minutes_journal_and_settings(machine);
         save_status_block(machine);
-        fill_eeprom(machine, 0xCE8C, 0xCEEF, 0);  // caught-creature and item slots
+        fill_eeprom(machine, walk_data::caught_slots, walk_data::walk_slots_last, 0);
         clear_journal_kinds(machine);
-        fill_eeprom(machine, DAILY_HISTORY, DAILY_HISTORY + DAILY_HISTORY_LENGTH - 1, 0);
+        fill_eeprom(machine, walk_data::daily_history, walk_data::daily_history + walk_data::daily_history_length - 1, 0);
     }
-    if (clear_holdings) fill_eeprom(machine, 0xB800, 0xBEC7, 0);
-    fill_eeprom(machine, PARTNER_HISTORY, 0xF38B, 0);
+    if (clear_holdings) fill_eeprom(machine, walk_data::event_flags, walk_data::special_holdings_last, 0);
+    fill_eeprom(machine, walk_data::partner_history, walk_data::partner_history_last, 0);
 }

@@ -5,24 +5,24 @@
 #include "device/lcd_controller.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/display_startup.h"
+#include "firmware/state/screen_states.h"
 #include "firmware/timing/bookkeeping.h"
 #include "firmware/timing/melody_player.h"
+#include "firmware/timing/step_detection.h"
 #include "firmware/timing/time_base.h"
 
 namespace {
 
-constexpr u16 SIGNATURE_ROM = 0xBF98;  // ROM window: the eight bytes a formatted EEPROM starts with
-constexpr u8 SIGNATURE_LENGTH = 8;
 constexpr u16 RANDOM_SEED = 0x0153;  // EEPROM: four bytes, the first the most significant
 constexpr u8 COMMIT_PENDING = 0xA5;
-constexpr u16 identity_scratch = 0xF8F0;
-constexpr u16 identity_walk_byte = 0xF94B;  // byte 91 of the identity record read at 0xF8F0
+constexpr u16 identity_scratch = ram::image_scratch;
+constexpr u16 identity_walk_byte = identity_scratch + 91;  // bits 0–1: registered, a companion walks
 constexpr u8 CONTRAST_MASK = 0x78;          // settings_byte bits 3–6: the contrast step
 
 bool eeprom_carries_signature(Machine& machine) {
     for (u8 i = 0; i < SIGNATURE_LENGTH; ++i) {
         if (i != 0) clear_ram_bits(machine, ram::system_flags, SYSTEM_EEPROM_TRANSFER);
-        if (eeprom_read_byte(machine, i) != device_read(machine, static_cast<u16>(SIGNATURE_ROM + i))) return false;
+        if (eeprom_read_byte(machine, i) != device_read(machine, static_cast<u16>(ROM_SIGNATURE + i))) return false;
     }
     return true;
 }
@@ -33,7 +33,7 @@ void restore_formatted_walker(Machine& machine) {
     read_redundant_record(machine, STATUS_RECORD, ram::status_block);
     u8 settings = ram_read(machine, ram::settings_byte);
     if (((settings & CONTRAST_MASK) >> 3) >= 10) device_write(machine, ram::settings_byte, static_cast<u8>((settings & ~CONTRAST_MASK) | (4 << 3)));
-    write_be16(machine, ram::transfer_end, 0xF958);
+    write_be16(machine, ram::transfer_end, identity_scratch + IDENTITY_RECORD.length);
     read_redundant_record(machine, IDENTITY_RECORD, identity_scratch);
     u8 walk = ram_read(machine, identity_walk_byte) & 3;  // registered, a companion walks
     u8 flags = ram_read(machine, ram::activity_flags);
@@ -48,7 +48,7 @@ void format_blank_walker(Machine& machine) {
     lcd_command(machine.lcd, static_cast<u8>(contrast_step + ram_read(machine, ram::contrast_base)));
     for (u8 i = 0; i < SIGNATURE_LENGTH; ++i) {
         clear_ram_bits(machine, ram::system_flags, SYSTEM_EEPROM_TRANSFER);
-        eeprom_write_byte(machine, i, device_read(machine, static_cast<u16>(SIGNATURE_ROM + i)));
+        eeprom_write_byte(machine, i, device_read(machine, static_cast<u16>(ROM_SIGNATURE + i)));
     }
 }
 
@@ -79,14 +79,6 @@ void seed_random_generator(Machine& machine) {
     }
 }
 
-void show_home_screen(Machine& machine) {
-    device_write(machine, ram::screen_sub, 0);
-    device_write(machine, ram::screen_step, 0);
-    device_write(machine, 0xF7D0, 0x20);
-    clear_ram_bits(machine, 0xF7D1, 0x07);
-    device_write(machine, ram::screen_state, 0);
-}
-
 }  // namespace
 
 void cold_boot(Machine& machine) {
@@ -97,7 +89,7 @@ void cold_boot(Machine& machine) {
     device_write(machine, ram::display_timeout, 60);
     device_write(machine, ram::awake_timeout, 90);
     write_be16(machine, ram::event_seconds, 3600);
-    for (u16 address = 0xF8E6; address <= 0xF8EF; ++address) device_write(machine, address, 0);
+    clear_step_state(machine);
     device_write(machine, ram::system_flags, 0x10);
     device_write(machine, ram::activity_flags, 0x10);  // power_state 2: display on
 
@@ -119,7 +111,7 @@ void cold_boot(Machine& machine) {
     for (u16 address = ram::buttons_down; address <= ram::centre_hold_count; ++address) device_write(machine, address, 0);
     write_be16(machine, ram::previous_mode, read_be16(machine, ram::main_mode));
     write_be16(machine, ram::main_mode, MODE_WALKING);
-    show_home_screen(machine);
+    go_home(machine);
     machine.sampling_enabled = 1;
     machine.next_sample = machine.now + SAMPLE_PERIOD_TICKS;
 }

@@ -48,8 +48,6 @@ void start_period(Machine& machine, u16 record) {
 }
 
 // Ends the sound at the next sound pass (as an end record does).
-void end_sound(Machine& machine) { write_be16(machine, ram::sound_ptr, 0); }
-
 // Counts the current note down. True when it is over and the next record is due.
 bool count_note_down(Machine& machine, u16 record) {
     u16 left = read_be16(machine, ram::note_periods);
@@ -117,7 +115,7 @@ void melody_step(Machine& machine) {
         return;
     }
     if (code == SOUND_CODE_RESTART) {
-        write_be16(machine, ram::sound_ptr, SOUND_BUFFER);
+        write_be16(machine, ram::sound_ptr, ram::sound_buffer);
         return;
     }
 
@@ -153,7 +151,7 @@ void melody_step(Machine& machine) {
     write_be16(machine, ram::gap_periods, tied ? 0 : 1);
     write_be16(machine, ram::note_periods, static_cast<u16>(duration / period));
 
-    bool previous_tied = record != SOUND_BUFFER &&
+    bool previous_tied = record != ram::sound_buffer &&
                          (device_read(machine, static_cast<u16>(record - 1)) & SOUND_TIE) != 0;
     if (previous_tied) {  // the previous pitch sounds on for this note's count
         write_be16(machine, ram::sound_ptr, static_cast<u16>(record + 2));
@@ -164,26 +162,4 @@ void melody_step(Machine& machine) {
     start_period(machine, record);
 }
 
-void play_sound(Machine& machine, u8 sound) {
-    if (ram_read(machine, ram::sound_level) == 0) return;
-    u16 entry = static_cast<u16>(SOUND_TABLE + 4 * sound);
-    u8 entry_bytes[4];
-    for (int i = 0; i < 4; ++i) entry_bytes[i] = eeprom_read_byte(machine, static_cast<u16>(entry + i));
-    u16 offset = static_cast<u16>(entry_bytes[0] | entry_bytes[1] << 8);
-    u8 length = entry_bytes[2];
-    if (length > SOUND_LENGTH_LIMIT) return;
-
-    write_be16(machine, ram::sound_ptr, SOUND_BUFFER);
-    eeprom_to_ram(machine, static_cast<u16>(SOUND_DATA + offset), SOUND_BUFFER, length);
-    u16 whole_records = static_cast<u16>(length & 0xFE);
-    u8 total = 0;
-    for (u16 i = 0; i < whole_records; ++i) total = static_cast<u8>(total + ram_read(machine, static_cast<u16>(SOUND_BUFFER + i)));
-    u8 last_code_byte = device_read(machine, static_cast<u16>(SOUND_BUFFER + whole_records - 1));
-    bool valid = total == entry_bytes[3] && (last_code_byte & 0x7E) == 0x7E;
-    if (valid) {
-        write_be16(machine, ram::note_periods, 0);
-        write_be16(machine, ram::gap_periods, 0);
-    } else {
-        end_sound(machine);
-    }
-}
+void end_sound(Machine& machine) { write_be16(machine, ram::sound_ptr, 0); }

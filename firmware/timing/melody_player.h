@@ -5,7 +5,6 @@
 
 #include "device/machine.h"
 
-constexpr u16 SOUND_BUFFER = 0xF826;     // the sound being played (up to 192 bytes)
 constexpr u16 NOTE_PERIOD_TABLE = 0xBB4A;  // ROM window: period in ticks of each record code
 constexpr u16 SOUND_TABLE = 0x8CB0;      // EEPROM: 4-byte entries (offset LE, length, checksum)
 constexpr u16 SOUND_DATA = 0x8CF0;       // EEPROM: the records, at SOUND_DATA + offset
@@ -43,6 +42,5 @@ void silence_tone(Machine& machine);
 // Stops the sound timer (enabled, running and output all 0) and silences the buzzer.
 void stop_sound_timer(Machine& machine);
 
-// Starts sound n of the EEPROM sound table: loads it into the sound buffer and points the
-// player at it; a sound whose checksum or end marker is wrong stops playing (sound_ptr 0).
-void play_sound(Machine& machine, u8 sound);
+// Ends the sound being played (sound_ptr 0).
+void end_sound(Machine& machine);

@@ -14,7 +14,6 @@ namespace {
 constexpr u8 LCD_LEAVE_POWER_SAVE = 0xE1;
 constexpr u8 LCD_ENTER_POWER_SAVE = 0xA9;
 constexpr int MOTION_WAKE_THRESHOLD = 30;
-constexpr u8 LOW_LEVEL_THRESHOLD = 20;
 
 int sample_difference(const Machine& machine, u16 ring, u8 index, u8 previous) {
     int now = static_cast<i8>(ram_read(machine, static_cast<u16>(ring + index)));
@@ -72,22 +71,4 @@ void fall_asleep(Machine& machine) {
     machine.sampling_enabled = 0;
     machine.event_mask &= static_cast<u8>(~CLOCK_EVENT_QUARTER);
     set_power_state(machine, POWER_ASLEEP);
-}
-
-void run_hourly_check(Machine& machine) {
-    read_redundant_record(machine, HOURLY_RECORD, ram::hourly_record);
-    u8 a = ram_read(machine, ram::hourly_record);
-    u8 b = ram_read(machine, static_cast<u16>(ram::hourly_record + 1));
-    if (((a + b + (b >> 4)) & 0x0F) != (a >> 4)) {
-        device_write(machine, ram::hourly_record, 0);
-        device_write(machine, static_cast<u16>(ram::hourly_record + 1), 0);
-        write_redundant_record(machine, HOURLY_RECORD, ram::hourly_record);
-    }
-    bool low = machine.host != nullptr && machine.host->read_level != nullptr &&
-               machine.host->read_level(machine.host->user) <= LOW_LEVEL_THRESHOLD;
-    if (low)
-        set_ram_bits(machine, ram::system_flags, SYSTEM_LOW_LEVEL);
-    else
-        clear_ram_bits(machine, ram::system_flags, SYSTEM_LOW_LEVEL);
-    clear_ram_bits(machine, ram::system_flags, SYSTEM_HOURLY_CHECK_DUE);
 }

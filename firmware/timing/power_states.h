@@ -1,5 +1,5 @@
 // The walker's three power states (activity_flags bits 3–4): 0 asleep, 1 awake with the
-// display off, 2 display on; the moves between them and the hourly check made while awake.
+// display off, 2 display on; and the moves between them.
 #pragma once
 
 #include "device/machine.h"
@@ -25,6 +25,3 @@ void switch_display_off(Machine& machine);
 // awake_timeout ran out: sound and sampling stopped, quarter events no longer wake (state 0).
 void fall_asleep(Machine& machine);
 
-// Hourly, while awake: repairs the two-byte record at EEPROM 0x0080/0x0180 and sets or
-// clears the low-level indicator from the host's read_level.
-void run_hourly_check(Machine& machine);

@@ -14,7 +14,7 @@ void start_item_search(Machine& machine);
 void draw_item(Machine& machine);
 // Journals the outcome of an encounter with the given entry kind.
 void record_find(Machine& machine, u8 kind);
-// A catch attempt at the catch level in RAM 0xF7D1.
+// A catch attempt; its chance is set by the creature's hit points (encounter_ram::creature_hp).
 bool roll_catch(Machine& machine);
 
 // List cursors over a 10-bit mask, moving screen_sub. next_set_slot returns true at the end

@@ -8,28 +8,17 @@
 #include "device/ram_map.h"
 #include "firmware/journal/walk_data.h"
 #include "firmware/state/screen_states.h"
+#include "firmware/state/watts.h"
 
 namespace {
 
 constexpr int WINDOW = 64;
 constexpr int BINS = 32;
-constexpr u16 WORK_AREAS_END = 0xF9F0;
 constexpr u16 PEAK_FLOOR = 0x200;
 
-// Step analysis state bytes next to step_fraction.
-constexpr u16 steps_found_marker = 0xF8E6;   // 2 bytes, cleared when a window yields steps
-constexpr u16 no_steps_marker = 0xF8EA;      // 4 bytes, cleared when a window yields none
-constexpr u16 rejected_marker = 0xF8EE;      // cleared when a window is rejected
-
-// Motion test variables in the screen work bytes.
-constexpr u16 test_step_windows = 0xF7D0;
-constexpr u16 test_still_windows = 0xF7D1;
-constexpr u16 test_sum_x = 0xF7D2;  // u16 each: x, y, z
-constexpr u16 test_step_windows_required = 0xF7D8;
-constexpr u16 test_still_windows_required = 0xF7D9;
-constexpr u16 test_lowest_sum = 0xF7DA;
-constexpr u16 test_highest_sum = 0xF7DC;
-constexpr u16 test_highest_still_sum = 0xF7DE;
+using ram::no_steps_marker;
+using ram::rejected_marker;
+using ram::steps_found_marker;
 
 u16 spectrum_bin(const Machine& machine, u32 bin) {
     return read_be16(machine, static_cast<u16>(ram::spectrum + 2 * bin));
@@ -131,7 +120,7 @@ u16 step_value_of_peak(const Machine& machine, u8 candidate) {
 // Every motion-test sum lies within [low, high] (inclusive).
 bool sums_within(const Machine& machine, u16 low, u16 high) {
     for (int axis = 0; axis < 3; ++axis) {
-        u16 sum = read_be16(machine, static_cast<u16>(test_sum_x + 2 * axis));
+        u16 sum = read_be16(machine, static_cast<u16>(motion_test_ram::sum_x + 2 * axis));
         if (sum < low || sum > high) return false;
     }
     return true;
@@ -139,23 +128,23 @@ bool sums_within(const Machine& machine, u16 low, u16 high) {
 
 bool sums_below(const Machine& machine, u16 limit) {
     for (int axis = 0; axis < 3; ++axis)
-        if (read_be16(machine, static_cast<u16>(test_sum_x + 2 * axis)) >= limit) return false;
+        if (read_be16(machine, static_cast<u16>(motion_test_ram::sum_x + 2 * axis)) >= limit) return false;
     return true;
 }
 
 void update_motion_test(Machine& machine, u16 step_value) {
-    u8 step_windows = ram_read(machine, test_step_windows);
-    if (step_windows < ram_read(machine, test_step_windows_required)) {
+    u8 step_windows = ram_read(machine, motion_test_ram::step_windows);
+    if (step_windows < ram_read(machine, motion_test_ram::step_windows_required)) {
         if (step_value == 0) return;
-        device_write(machine, test_step_windows, static_cast<u8>(step_windows + 1));
-        if (!sums_within(machine, read_be16(machine, test_lowest_sum), read_be16(machine, test_highest_sum)))
+        device_write(machine, motion_test_ram::step_windows, static_cast<u8>(step_windows + 1));
+        if (!sums_within(machine, read_be16(machine, motion_test_ram::lowest_sum), read_be16(machine, motion_test_ram::highest_sum)))
             device_write(machine, ram::screen_state, screen::motion_test_failed);
         return;
     }
-    u8 still_windows = ram_read(machine, test_still_windows);
-    if (still_windows < ram_read(machine, test_still_windows_required) &&
-        sums_below(machine, read_be16(machine, test_highest_still_sum)))
-        device_write(machine, test_still_windows, static_cast<u8>(still_windows + 1));
+    u8 still_windows = ram_read(machine, motion_test_ram::still_windows);
+    if (still_windows < ram_read(machine, motion_test_ram::still_windows_required) &&
+        sums_below(machine, read_be16(machine, motion_test_ram::highest_still_sum)))
+        device_write(machine, motion_test_ram::still_windows, static_cast<u8>(still_windows + 1));
 }
 
 void accept_steps(Machine& machine, u16 step_value) {
@@ -172,8 +161,10 @@ void accept_steps(Machine& machine, u16 step_value) {
 
 }  // namespace
 
+void clear_step_state(Machine& machine) { clear_ram(machine, ram::step_state, ram::step_state_length); }
+
 void analyse_axis(Machine& machine, u16 ring) {
-    write_be16(machine, ram::transfer_end, WORK_AREAS_END);
+    write_be16(machine, ram::transfer_end, ram::step_work_end);
     i16 sine[48];
     for (int f = 0; f < 48; ++f) sine[f] = static_cast<i16>(read_be16(machine, static_cast<u16>(SINE_TABLE + 2 * f)));
     i16 real[WINDOW];
@@ -260,18 +251,12 @@ void run_step_pacer(Machine& machine) {
     device_write(machine, ram::step_pacer, pacer);
 }
 
-void spend_watts(Machine& machine, u8 watts) {
-    u16 balance = read_be16(machine, ram::watts);
-    write_be16(machine, ram::watts, balance < watts ? 0 : static_cast<u16>(balance - watts));
-    save_status_block(machine);
-}
-
 void start_motion_test(Machine& machine) {
     device_write(machine, ram::sample_index, 0);
     device_write(machine, ram::screen_sub, 0x00);
     device_write(machine, ram::screen_step, 0x10);
-    clear_ram(machine, test_step_windows, 8);
-    eeprom_to_ram(machine, MOTION_TEST_LIMITS, test_step_windows_required, 8);
+    clear_ram(machine, motion_test_ram::step_windows, 8);
+    eeprom_to_ram(machine, MOTION_TEST_LIMITS, motion_test_ram::step_windows_required, 8);
     set_ram_bits(machine, ram::activity_flags, ACTIVITY_REGISTERED);
 }
 
@@ -280,7 +265,7 @@ void add_motion_test_sums(Machine& machine) {
     u8 previous = static_cast<u8>((index - 1) & 63);
     const u16 rings[3] = {ram::samples_x, ram::samples_y, ram::samples_z};
     for (int axis = 0; axis < 3; ++axis) {
-        u16 sum_address = static_cast<u16>(test_sum_x + 2 * axis);
+        u16 sum_address = static_cast<u16>(motion_test_ram::sum_x + 2 * axis);
         u16 sum = index == 0 ? 0 : read_be16(machine, sum_address);
         i32 now_sample = static_cast<i8>(ram_read(machine, static_cast<u16>(rings[axis] + index)));
         i32 before = static_cast<i8>(ram_read(machine, static_cast<u16>(rings[axis] + previous)));

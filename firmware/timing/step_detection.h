@@ -15,7 +15,6 @@ constexpr u16 MOTION_TEST_LIMITS = 0x0008;  // EEPROM: eight bytes of limits, wr
 constexpr u32 LIFETIME_STEPS_LIMIT = 9'999'999;
 constexpr u32 TODAY_STEPS_LIMIT = 99'999;
 constexpr u16 EVENT_STEPS_LIMIT = 9999;
-constexpr u16 WATTS_LIMIT = 9999;
 constexpr u8 STEPS_PER_WATT = 20;
 
 // Transforms the 64-sample ring at `ring` (signed bytes) in the work areas fft_real and
@@ -31,14 +30,15 @@ u16 analyse_step_window(Machine& machine);
 // the ROM's candidates, acceptance against the largest bin, the steps and their fraction.
 u16 count_window_steps(Machine& machine);
 
+// Clears the state the analysis keeps between windows (ram::step_state): at a cold boot and
+// when a connection, which has used those bytes, ends.
+void clear_step_state(Machine& machine);
+
 // Releases the steps of the last accepted window one by one, evenly over 64 passes.
 void run_step_pacer(Machine& machine);
 
 // One released step: event, today and lifetime counters, and a watt per 20 steps.
 void count_one_step(Machine& machine);
-
-// Pays n watts (never below 0) and saves the status block.
-void spend_watts(Machine& machine, u8 watts);
 
 // Motion test (screen states 23 and 24): its start, called by the screens, and the
 // per-pass sums of the sample differences of each axis.

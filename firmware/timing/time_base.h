@@ -19,7 +19,7 @@ constexpr u8 CLOCK_EVENT_MINUTE = 0x08;
 constexpr u8 CLOCK_EVENT_HOUR = 0x10;
 constexpr u8 CLOCK_EVENTS_AFTER_SET = 0x1C;  // second, minute, hour
 
-// clock_change_flags (RAM 0xF7A7) bits, raised here and by the hourly work, consumed by the
+// clock_change_flags bits, raised here and by the hourly work, consumed by the
 // bookkeeping.
 constexpr u8 CLOCK_CHANGE_MINUTE = 0x01;
 constexpr u8 CLOCK_CHANGE_HOUR = 0x02;

@@ -31,9 +31,10 @@ u8 companion_event_kind(Machine& machine) {
 }  // namespace
 
 void walk_event_roll(Machine& machine) {
-    clear_ram_bits(machine, ram::activity_flags, ACTIVITY_WALK_EVENT_DUE | 0x08);
-    device_write(machine, ram::screen_sub, 0);
-    device_write(machine, ram::screen_step, 0);
+    // The roll runs with the display on (power state 2), whose low bit is already clear.
+    clear_ram_bits(machine, ram::activity_flags, ACTIVITY_WALK_EVENT_DUE | ACTIVITY_POWER_STATE_LOW_BIT);
+    device_write(machine, home_ram::event_kind, 0);
+    device_write(machine, home_ram::event_calls_left, 0);
     if (random_next(machine) % 100 >= 40) return;
 
     u8 kind;
@@ -42,6 +43,6 @@ void walk_event_roll(Machine& machine) {
     else
         kind = companion_event_kind(machine);
     if (kind == 0) return;
-    device_write(machine, ram::screen_sub, kind);
-    device_write(machine, ram::screen_step, EVENT_SHOW_CALLS);
+    device_write(machine, home_ram::event_kind, kind);
+    device_write(machine, home_ram::event_calls_left, EVENT_SHOW_CALLS);
 }

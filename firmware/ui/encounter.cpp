@@ -3,11 +3,13 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
+#include "firmware/journal/event_journal.h"
 #include "firmware/journal/walk_records.h"
-#include "firmware/timing/melody_player.h"
+#include "firmware/state/watts.h"
 #include "firmware/timing/random_finds.h"
 #include "firmware/timing/step_detection.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_sounds.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -22,8 +24,6 @@ constexpr u16 ROM_CREATURE_ATTACK_X = 0xBB24;  // companion x, creature x by fra
 constexpr u16 ROM_MOVE_CHANCES = 0xBB37;       // by mood, 3 bytes: chance of move 1, of move 2
 
 constexpr u8 CREATURE_GONE_X = 224;
-constexpr u8 JOURNAL_CREATURE_ESCAPED = 15;
-constexpr u8 JOURNAL_ENCOUNTER_LOST = 16;
 constexpr u16 MOST_WATTS_LOST = 10;
 constexpr u8 CATCH_ROLLS_NEEDED = 3;
 
@@ -176,7 +176,7 @@ void creature_attacks_input(Machine& machine, bool running, bool quiet) {
 
 // The lost encounter is journalled and costs up to ten watts.
 void encounter_lost(Machine& machine) {
-    record_find(machine, JOURNAL_ENCOUNTER_LOST);
+    record_find(machine, journal_kind::encounter_lost);
     u16 watts = read_be16(machine, ram::watts);
     u16 lost = watts < MOST_WATTS_LOST ? watts : MOST_WATTS_LOST;
     write_be16(machine, watts_lost, lost);
@@ -188,7 +188,7 @@ void creature_leaves_input(Machine& machine, u8 buttons) {
     u8 n = var(machine, frame);
     set(machine, creature_x, n <= 3 ? device_read(machine, static_cast<u16>(ROM_EXIT_X - n)) : CREATURE_GONE_X);
     if ((buttons & BUTTON_ANY) == 0) return;
-    record_find(machine, JOURNAL_CREATURE_ESCAPED);
+    record_find(machine, journal_kind::creature_escaped);
     go_home_with_sound(machine, 4);
 }
 
@@ -313,9 +313,9 @@ void encounter_input(Machine& machine) {
 }
 
 void combine_ball_with_creature(Machine& machine, u8 ball_x, u8 ball_y, u8 creature_x_position) {
-    constexpr u16 PICTURE = 0xF8F0;  // 32 columns, three strips of 64 bytes
-    constexpr u16 BALL = 0xFBF0;
-    constexpr u16 BALL_MASK = 0xFC08;
+    constexpr u16 PICTURE = ram::image_scratch;  // 32 columns, three strips of 64 bytes
+    constexpr u16 BALL = ram::ball_picture;
+    constexpr u16 BALL_MASK = ram::ball_mask;
     // Offset of the ball's first column in the picture, as a signed byte: a ball that starts
     // left of the picture (offset −7…−1) overlaps it with its right-hand columns only.
     int offset = static_cast<i8>(static_cast<u8>(ball_x - creature_x_position));
@@ -367,9 +367,9 @@ constexpr u16 CLOSED_BALL = 0x1F70;           // 32×24
 constexpr u16 SPARKLE = 0x2040;               // 8×8
 constexpr u16 ROM_BALL_HEIGHT = 0xBDD0;       // u16 big-endian every 8 bytes: y = 20 − value / 128
 
-constexpr u16 CREATURE_PICTURE = 0xF8F0;      // image_scratch
-constexpr u16 BALL_RAM = 0xFBF0;
-constexpr u16 BALL_MASK_RAM = 0xFC08;
+constexpr u16 CREATURE_PICTURE = ram::image_scratch;
+constexpr u16 BALL_RAM = ram::ball_picture;
+constexpr u16 BALL_MASK_RAM = ram::ball_mask;
 
 constexpr u8 MESSAGE_Y = 48;
 constexpr u8 BORDER_ALL = 15;

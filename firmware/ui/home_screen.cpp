@@ -6,18 +6,18 @@
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
 #include "firmware/journal/walk_records.h"
-#include "firmware/timing/melody_player.h"
 #include "firmware/journal/walk_data.h"
 #include "firmware/ui/connect_screen.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
+#include "firmware/ui/screen_sounds.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
 
 constexpr u16 SCRATCH = ram::image_scratch;
-constexpr u16 companion_x = ram::screen_vars + 0;
-constexpr u16 companion_walk = ram::screen_vars + 1;
+using home_ram::companion_walk;
+using home_ram::companion_x;
 // Walk flags of the companion on the home screen.
 constexpr u8 WALK_STARTED = 0x01;
 constexpr u8 WALK_SMALL_SPRITE = 0x02;
@@ -139,8 +139,8 @@ void draw_holdings_row(Machine& machine) {
 }
 
 void render_registered(Machine& machine) {
-    if (ram_read(machine, ram::screen_step) != 0) {
-        u8 icon = device_read(machine, static_cast<u16>(event_icon_of_kind + ram_read(machine, ram::screen_sub)));
+    if (ram_read(machine, home_ram::event_calls_left) != 0) {
+        u8 icon = device_read(machine, static_cast<u16>(event_icon_of_kind + ram_read(machine, home_ram::event_kind)));
         draw_eeprom_picture(machine, static_cast<u16>(picture::event_icons + 96 * icon), 4, 4, 24, 16);
     }
     bool variant = ram_read(machine, ram::settings_byte) & 0x01;
@@ -156,9 +156,10 @@ void render_registered(Machine& machine) {
 void render_unregistered(Machine& machine) {
     compose_base_picture(machine, unregistered_overlay);
     if (frame_count(machine) & 0x04) {
+        constexpr u16 blink_row = SCRATCH + 3 * 64 + 2 * 12;  // bottom strip of the picture, from column 12
         for (u16 k = 0; k < 16; ++k) {
             u8 byte = device_read(machine, static_cast<u16>(unregistered_blink + k));
-            set_ram_bits(machine, static_cast<u16>(0xF9C8 + k), static_cast<u8>(byte << 4));
+            set_ram_bits(machine, static_cast<u16>(blink_row + k), static_cast<u8>(byte << 4));
         }
         draw_image(machine, 32, 16, SCRATCH, 32, 32);
         for (u16 k = 0; k < 16; ++k)
@@ -178,14 +179,14 @@ void home_input(Machine& machine) {
         if ((pressed & BUTTON_CENTRE) || ram_bit(machine, ram::system_flags, SYSTEM_CONNECT_REQUESTED)) start_connect(machine);
         return;
     }
-    u8 event_calls = ram_read(machine, ram::screen_step);
+    u8 event_calls = ram_read(machine, home_ram::event_calls_left);
     if (event_calls != 0) {
         if (pressed & BUTTON_ANY) {
-            device_write(machine, ram::screen_step, 0);
-            home_event_start(machine, ram_read(machine, ram::screen_sub));
+            device_write(machine, home_ram::event_calls_left, 0);
+            home_event_start(machine, ram_read(machine, home_ram::event_kind));
             return;
         }
-        device_write(machine, ram::screen_step, static_cast<u8>(event_calls - 1));
+        device_write(machine, home_ram::event_calls_left, static_cast<u8>(event_calls - 1));
     }
     if (pressed & BUTTON_CENTRE)
         open_menu(machine, 2);

@@ -4,11 +4,11 @@
 #include "device/eeprom_routines.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
-#include "firmware/timing/melody_player.h"
 #include "firmware/timing/random_finds.h"
 #include "firmware/journal/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
+#include "firmware/ui/screen_sounds.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -16,9 +16,9 @@ namespace {
 constexpr u16 SCRATCH = ram::image_scratch;
 using namespace picture;
 
-u16 holdings_mask(const Machine& machine) { return read_be16(machine, ram::screen_vars); }
-u16 received_mask(const Machine& machine) { return read_be16(machine, ram::screen_vars + 2); }
-u8 cursor(const Machine& machine) { return ram_read(machine, ram::screen_sub); }
+u16 holdings_mask(const Machine& machine) { return read_be16(machine, inventory_ram::holdings_mask); }
+u16 received_mask(const Machine& machine) { return read_be16(machine, inventory_ram::received_mask); }
+u8 cursor(const Machine& machine) { return ram_read(machine, inventory_ram::cursor); }
 u8 animation_frame(const Machine& machine) { return ram_read(machine, ram::frame_count) & 1; }
 
 void enter_received_items(Machine& machine, u8 sound) {

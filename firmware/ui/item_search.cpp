@@ -5,17 +5,15 @@
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
 #include "firmware/journal/event_journal.h"
-#include "firmware/timing/melody_player.h"
 #include "firmware/timing/random_finds.h"
 #include "firmware/journal/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
+#include "firmware/ui/screen_sounds.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
 
 using namespace item_search_ram;
-
-constexpr u8 JOURNAL_ITEM_FOUND = 11;
 
 u8 var(const Machine& machine, u16 address) { return ram_read(machine, address); }
 void set(Machine& machine, u16 address, u8 value) { device_write(machine, address, value); }
@@ -63,16 +61,6 @@ void reveal_input(Machine& machine) {
     set(machine, tries_left, static_cast<u8>(tries - 1));
 }
 
-// The route block is read where the last EEPROM transfer ended; the journal entry is built
-// just past it.
-void journal_found_item(Machine& machine, u16 item_id) {
-    u16 route = read_be16(machine, ram::transfer_end);
-    load_eeprom(machine, walk_data::route_block, route, walk_data::route_block_length);
-    u16 entry = static_cast<u16>(route + walk_data::route_block_length);
-    write_be16(machine, ram::transfer_end, static_cast<u16>(entry + walk_data::journal_entry_length));
-    journal_append(machine, route, entry, JOURNAL_ITEM_FOUND, 0, item_id, 0);
-}
-
 void found_input(Machine& machine) {
     if (variant_route(machine)) {
         go_home_with_sound(machine, 0);  // the watts were paid out by the find
@@ -90,7 +78,7 @@ void found_input(Machine& machine) {
     eeprom_write_byte(machine, record, var(machine, found_id));
     eeprom_write_byte(machine, static_cast<u16>(record + 1), var(machine, static_cast<u16>(found_id + 1)));
     if (ram_bit(machine, ram::activity_flags, ACTIVITY_COMPANION_WALKS)) {
-        journal_found_item(machine, read_be16(machine, found_id));
+        journal_after_route_copy(machine, journal_kind::item_found, 0, read_be16(machine, found_id), 0);
     }
     go_home_with_sound(machine, 0);
 }

@@ -3,12 +3,13 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
-#include "firmware/timing/melody_player.h"
+#include "firmware/state/watts.h"
 #include "firmware/timing/random_finds.h"
 #include "firmware/timing/step_detection.h"
 #include "firmware/ui/connect_screen.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
+#include "firmware/ui/screen_sounds.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -43,20 +44,21 @@ void open_inventory(Machine& machine) {
     u8 next;
     u16 next_mask;
     if (holdings != 0) {
-        write_be16(machine, ram::screen_vars, holdings);
+        write_be16(machine, inventory_ram::holdings_mask, holdings);
         next = screen::inventory;
         next_mask = holdings;
     } else if (received == 0) {
         refuse(machine, REFUSED_NOTHING_HELD);
         return;
     } else {
-        device_write(machine, ram::screen_vars + 0, ram_read(machine, ram::inventory_masks));
-        device_write(machine, ram::screen_vars + 1, 0);
+        // Only the high byte of the empty holdings mask is copied over; the low byte is cleared.
+        device_write(machine, inventory_ram::holdings_mask, ram_read(machine, ram::inventory_masks));
+        device_write(machine, inventory_ram::holdings_mask + 1, 0);
         next = screen::received_items;
         next_mask = received;
     }
-    write_be16(machine, ram::screen_vars + 2, received);
-    device_write(machine, ram::screen_sub, 9);
+    write_be16(machine, inventory_ram::received_mask, received);
+    device_write(machine, inventory_ram::cursor, 9);
     first_set_slot_after(machine, next_mask);
     set_screen_state(machine, next);
     play_sound(machine, sound::confirm);

@@ -31,7 +31,9 @@ void set_edge_columns(Machine& machine, u8 page) {
 
 }  // namespace
 
-void load_picture(Machine& machine, u16 eeprom, u16 count, u16 ram) { load_eeprom(machine, eeprom, ram, count); }
+void load_picture(Machine& machine, u16 eeprom, u16 count, u16 destination) {
+    load_eeprom(machine, eeprom, destination, count);
+}
 
 void draw_eeprom_picture(Machine& machine, u16 eeprom, u8 x, u8 y, u8 width, u8 height) {
     load_picture(machine, eeprom, static_cast<u16>(width * height / 4));
@@ -69,7 +71,8 @@ void draw_message(Machine& machine, u8 y, u8 n, u8 border_flags, bool arrow) {
     load_picture(machine, static_cast<u16>(message_lines + 384 * n), 384);
     frame_buffer_border(machine, 96, SCRATCH, border_flags);
     if (arrow && (frame_count(machine) & 0x02)) {
-        constexpr u16 arrow_ram = 0xFA70, mask_ram = 0xFA80, last_columns = 0xFA60;
+        // The arrow and its mask just after the 96×16 line; the arrow covers its last 8 columns.
+        constexpr u16 arrow_ram = SCRATCH + 384, mask_ram = arrow_ram + 16, last_columns = SCRATCH + 192 + 2 * 88;
         load_picture(machine, more_arrow, 24, arrow_ram);
         for (u16 k = 0; k < 8; ++k) {
             u8 mask = ram_read(machine, static_cast<u16>(mask_ram + k));
@@ -165,10 +168,12 @@ void draw_base_picture(Machine& machine, u16 overlay) {
 void compose_base_picture(Machine& machine, u16 overlay) {
     for (u16 i = 0; i < 256; ++i)
         device_write(machine, static_cast<u16>(SCRATCH + i), device_read(machine, static_cast<u16>(base_picture + i)));
+    // The 16×8 overlay three rows into strip 1 of the 32×32 picture, from column 8.
+    constexpr u16 overlay_top = SCRATCH + 64 + 2 * 8, overlay_bottom = overlay_top + 64;
     for (u16 k = 0; k < 32; ++k) {
         u8 byte = device_read(machine, static_cast<u16>(overlay + k));
-        set_ram_bits(machine, static_cast<u16>(0xF940 + k), static_cast<u8>(byte << 3));
-        set_ram_bits(machine, static_cast<u16>(0xF980 + k), static_cast<u8>(byte >> 5));
+        set_ram_bits(machine, static_cast<u16>(overlay_top + k), static_cast<u8>(byte << 3));
+        set_ram_bits(machine, static_cast<u16>(overlay_bottom + k), static_cast<u8>(byte >> 5));
     }
 }
 
@@ -178,7 +183,7 @@ void draw_low_level_icon(Machine& machine, u8 x) {
 }
 
 int route_creature_of_slot(Machine& machine, u16 slot) {
-    constexpr u16 route_records = SCRATCH, slot_record = 0xF920;
+    constexpr u16 route_records = SCRATCH, slot_record = route_records + 48;
     load_picture(machine, walk_data::route_creatures, 48, route_records);
     load_picture(machine, slot, 16, slot_record);
     u16 id = read_be16(machine, slot_record);

@@ -1,12 +1,13 @@
 // Drawing operations shared by the screens. Pictures are loaded from the EEPROM into
-// image_scratch (RAM 0xF8F0) unless a RAM address is named, then drawn into the hidden bank.
-// Every load leaves transfer_end (RAM word 0xF7BE) just past its last byte.
+// image_scratch unless a RAM address is named, then drawn into the hidden bank.
+// Every load leaves transfer_end just past its last byte.
 #pragma once
 
 #include "device/machine.h"
+#include "device/ram_map.h"
 
 // Reads count EEPROM bytes into RAM at `ram` (image_scratch by default).
-void load_picture(Machine& machine, u16 eeprom, u16 count, u16 ram = 0xF8F0);
+void load_picture(Machine& machine, u16 eeprom, u16 count, u16 destination = ram::image_scratch);
 // Loads an image from the EEPROM into image_scratch and draws it at (x, y).
 void draw_eeprom_picture(Machine& machine, u16 eeprom, u8 x, u8 y, u8 width, u8 height);
 // Sets bit 0 of both bytes of the first `columns` column pairs at `ram`: the top row of the
@@ -42,7 +43,7 @@ void draw_base_picture(Machine& machine, u16 overlay);
 // The same picture and overlay composed in image_scratch, not drawn.
 void compose_base_picture(Machine& machine, u16 overlay);
 // The route creature (0–2) whose id matches the caught-creature record at EEPROM `slot`, or
-// −1. Leaves the route's three records at RAM 0xF8F0 and the slot's record at 0xF920.
+// −1. Leaves the route's three records in image_scratch and the slot's record after them.
 int route_creature_of_slot(Machine& machine, u16 slot);
 // Frames the bottom two rows and draws an 80×16 name picture from the EEPROM in that box.
 void draw_lower_box_name(Machine& machine, u16 source);

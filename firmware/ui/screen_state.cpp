@@ -3,8 +3,8 @@
 #include "device/address_access.h"
 #include "device/eeprom_routines.h"
 #include "device/ram_map.h"
-#include "firmware/timing/melody_player.h"
 #include "firmware/journal/walk_data.h"
+#include "firmware/ui/screen_sounds.h"
 
 u8 buttons_pressed(const Machine& machine) { return ram_read(machine, ram::buttons_pressed); }
 bool still_on_screen(const Machine& machine, u8 state) { return screen_state(machine) == state; }

@@ -4,23 +4,13 @@
 
 #include "device/machine.h"
 #include "firmware/state/screen_states.h"
+#include "firmware/ui/screen_sounds.h"
 
 // buttons_pressed bits as the screens see them.
 constexpr u8 BUTTON_CENTRE = 0x02;
 constexpr u8 BUTTON_LEFT = 0x04;
 constexpr u8 BUTTON_RIGHT = 0x08;
 constexpr u8 BUTTON_ANY = BUTTON_CENTRE | BUTTON_LEFT | BUTTON_RIGHT;
-
-// Sounds the screens request (numbers of the EEPROM sound table).
-namespace sound {
-constexpr u8 confirm = 0;
-constexpr u8 back = 1;
-constexpr u8 cursor = 2;
-constexpr u8 refused = 4;
-constexpr u8 reward = 7;
-constexpr u8 chime = 6;  // a step of the communication sequences
-constexpr u8 visit = 9;  // a visitor's present arrives
-}  // namespace sound
 
 u8 buttons_pressed(const Machine& machine);
 // Whether `state` is still the screen on view. The screens handle several buttons pressed at
@@ -33,7 +23,7 @@ void go_home_with_sound(Machine& machine, u8 sound);
 // Back to the menu (screen_sub 0), which keeps its cursor.
 void back_to_menu(Machine& machine, u8 sound);
 
-// Builds inventory_masks (0xFF70 holdings, 0xFF72 received items) from the slots and flags.
+// Builds inventory_masks (holdings, then received items) from the slots and flags.
 void inventory_scan(Machine& machine);
 u16 holdings_mask_of_scan(const Machine& machine);
 u16 received_mask_of_scan(const Machine& machine);

@@ -4,10 +4,10 @@
 #include "device/lcd_controller.h"
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
-#include "firmware/timing/melody_player.h"
 #include "firmware/journal/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
+#include "firmware/ui/screen_sounds.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {

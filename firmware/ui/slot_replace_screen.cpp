@@ -7,10 +7,10 @@
 #include "device/ram_map.h"
 #include "firmware/graphics/image_blits.h"
 #include "firmware/journal/event_journal.h"
-#include "firmware/timing/melody_player.h"
 #include "firmware/journal/walk_data.h"
 #include "firmware/ui/screen_drawing.h"
 #include "firmware/ui/screen_pictures.h"
+#include "firmware/ui/screen_sounds.h"
 #include "firmware/ui/screen_state.h"
 
 namespace {
@@ -18,20 +18,11 @@ namespace {
 constexpr u16 SCRATCH = ram::image_scratch;
 constexpr u8 LAST_SLOT = 2;
 
-// 0xF7D0 says what is being stored: 0 a creature, 1 an item. Any other value stores nothing.
+// What is being stored: 0 a creature, 1 an item. Any other value stores nothing.
 constexpr u8 STORING_CREATURE = 0;
 constexpr u8 STORING_ITEM = 1;
-u8 storing(const Machine& machine) { return ram_read(machine, ram::screen_vars); }
+u8 storing(const Machine& machine) { return ram_read(machine, slot_replace_ram::storing); }
 bool replacing_item(const Machine& machine) { return storing(machine) == STORING_ITEM; }
-
-// The route block after the records just written, then the journal entry after it.
-void journal_replacement(Machine& machine, u8 kind, u16 value, u8 variant) {
-    u16 route = read_be16(machine, ram::transfer_end);
-    load_eeprom(machine, walk_data::route_block, route, walk_data::route_block_length);
-    u16 entry = static_cast<u16>(route + walk_data::route_block_length);
-    write_be16(machine, ram::transfer_end, static_cast<u16>(entry + walk_data::journal_entry_length));
-    journal_append(machine, route, entry, kind, 0, value, variant);
-}
 
 void replace_item(Machine& machine, u8 slot, u8 item) {
     load_eeprom(machine, walk_data::found_slots, SCRATCH, 12);
@@ -40,20 +31,21 @@ void replace_item(Machine& machine, u8 slot, u8 item) {
     device_write(machine, record, eeprom_read_byte(machine, id_address));
     device_write(machine, static_cast<u16>(record + 1), eeprom_read_byte(machine, static_cast<u16>(id_address + 1)));
     ram_to_eeprom(machine, walk_data::found_slots, SCRATCH, 12);
-    journal_replacement(machine, 11, read_be16(machine, record), 0);
+    journal_after_route_copy(machine, journal_kind::item_found, 0, read_be16(machine, record), 0);
 }
 
 void replace_creature(Machine& machine, u8 slot, u8 creature) {
     load_eeprom(machine, walk_data::caught_slots, SCRATCH, 48);
     eeprom_to_ram(machine, static_cast<u16>(walk_data::route_creatures + 16 * (creature - 1)), static_cast<u16>(SCRATCH + 16 * slot), 16);
     ram_to_eeprom(machine, walk_data::caught_slots, SCRATCH, 48);
-    journal_replacement(machine, 13, 0, creature);
+    journal_after_route_copy(machine, journal_kind::creature_caught, 0, 0, creature);
 }
 
 void draw_slot_item_name(Machine& machine, u8 cursor) {
-    write_be16(machine, ram::transfer_end, 0xF904);
-    load_eeprom(machine, static_cast<u16>(walk_data::found_slots + 4 * cursor), 0xF904, 2);
-    u16 id = read_be16(machine, 0xF904);
+    constexpr u16 slot_id = SCRATCH + 20;  // after the route's ten item ids
+    write_be16(machine, ram::transfer_end, slot_id);
+    load_eeprom(machine, static_cast<u16>(walk_data::found_slots + 4 * cursor), slot_id, 2);
+    u16 id = read_be16(machine, slot_id);
     load_picture(machine, walk_data::route_item_ids, 20);
     for (u16 k = 0; k < 10; ++k) {
         if (read_be16(machine, static_cast<u16>(SCRATCH + 2 * k)) != id) continue;
@@ -65,7 +57,7 @@ void draw_slot_item_name(Machine& machine, u8 cursor) {
 }
 
 void draw_slot_creature_name(Machine& machine, u8 cursor) {
-    write_be16(machine, ram::transfer_end, 0xF930);
+    write_be16(machine, ram::transfer_end, SCRATCH + 64);  // past the records route_creature_of_slot reads
     int k = route_creature_of_slot(machine, static_cast<u16>(walk_data::caught_slots + 16 * cursor));
     if (k >= 0) draw_lower_box_name(machine, static_cast<u16>(picture::creature_names + 320 * k));
 }

@@ -69,7 +69,9 @@ TEST_F(ImageBlits, RowsBelowTheBankAreClippedOnlyAtTheEndOfDisplayMemory) {
         int bottom = 8 * c.bank + 7;
         EXPECT_EQ(vram(bottom, 0), 0xF0);  // rows 4-7: the column's rows 0-3
         EXPECT_EQ(vram(bottom, 1), 0xF0);
-        if (c.bank == 0) EXPECT_EQ(vram(8, 0), 0x0F);  // its rows 4-7 on the next page
+        if (c.bank == 0) {
+            EXPECT_EQ(vram(8, 0), 0x0F);  // its rows 4-7 on the next page
+        }
         int changed = 0;
         for (int page = 0; page < 16; ++page) changed += changed_in_page(page);
         EXPECT_EQ(changed, c.bytes_changed);

@@ -15,6 +15,7 @@
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/timing/melody_player.h"
+#include "firmware/ui/screen_sounds.h"
 #include "support/test_machine.h"
 #include "tools/packgen/pack_map.h"
 
@@ -131,7 +132,7 @@ TEST_F(DemoWalker, EverySoundEntryPassesThePlayersChecks) {
         auto machine = machine_with_demo_walker();
         device_write(*machine, ram::sound_level, 2);
         play_sound(*machine, static_cast<u8>(n));
-        EXPECT_EQ(read_be16(*machine, ram::sound_ptr), SOUND_BUFFER);
+        EXPECT_EQ(read_be16(*machine, ram::sound_ptr), ram::sound_buffer);
     }
 }
 

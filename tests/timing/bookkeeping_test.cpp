@@ -122,7 +122,7 @@ TEST(RunBookkeeping, JournalsTheHourWhileACompanionWalks) {
     device_write(m, ram::day_start_hour, 0x99);
     set_flags(m, CLOCK_CHANGE_HOUR);
     run_bookkeeping(m);
-    EXPECT_EQ(m.eeprom[JOURNAL + 132], JOURNAL_KIND_HOURLY);
+    EXPECT_EQ(m.eeprom[JOURNAL + 132], journal_kind::hourly);
     EXPECT_EQ(eeprom_be32(m, JOURNAL), 0x01020304u);
     EXPECT_EQ(m.eeprom[JOURNAL + 10], 0);
     EXPECT_EQ(m.eeprom[JOURNAL + 11], 1);

@@ -11,6 +11,7 @@
 #include "firmware/timing/button_sampling.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
+#include "firmware/timing/bookkeeping.h"
 #include "firmware/timing/power_states.h"
 #include "firmware/timing/time_base.h"
 #include "host/host_services.h"

@@ -9,6 +9,7 @@
 #include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
 #include "firmware/timing/melody_player.h"
+#include "firmware/ui/screen_sounds.h"
 #include "timing_rig.h"
 
 namespace {
@@ -27,8 +28,8 @@ Player player(const std::vector<u8>& records, u8 level = 2, u8 tempo = 120) {
     Player p{make_timing_rig()};
     Machine& m = p.m();
     record_tones(m);
-    for (std::size_t i = 0; i < records.size(); ++i) device_write(m, static_cast<u16>(SOUND_BUFFER + i), records[i]);
-    write_be16(m, ram::sound_ptr, SOUND_BUFFER);
+    for (std::size_t i = 0; i < records.size(); ++i) device_write(m, static_cast<u16>(ram::sound_buffer + i), records[i]);
+    write_be16(m, ram::sound_ptr, ram::sound_buffer);
     device_write(m, ram::sound_level, level);
     device_write(m, ram::tempo, tempo);
     m.sound_enabled = m.sound_running = 1;
@@ -62,7 +63,7 @@ TEST(MelodyStep, UntiedNoteStartsItsPitchAndCountsLessTheGap) {
     EXPECT_EQ(m.sound_duty_a, 32);
     EXPECT_EQ(m.sound_duty_b, 32);
     EXPECT_EQ(m.sound_last_event, 5000u);
-    EXPECT_EQ(sound_ptr(m), SOUND_BUFFER + 2);
+    EXPECT_EQ(sound_ptr(m), ram::sound_buffer + 2);
     ASSERT_EQ(recorded_tones(m).size(), 1u);
     EXPECT_EQ(recorded_tones(m)[0].frequency, 512u);
     EXPECT_EQ(recorded_tones(m)[0].level, 2);
@@ -99,7 +100,7 @@ TEST(MelodyStep, UntiedNoteIsFollowedByOneGapPeriod) {
     EXPECT_EQ(m.sound_last_event, 9000u);
     EXPECT_EQ(gap_periods(m), 0);
     EXPECT_EQ(m.tone_sent_frequency, 0u);
-    EXPECT_EQ(sound_ptr(m), SOUND_BUFFER + 2) << "the next note waits for the gap";
+    EXPECT_EQ(sound_ptr(m), ram::sound_buffer + 2) << "the next note waits for the gap";
     melody_step(m);
     EXPECT_EQ(m.sound_period, 32);
     EXPECT_EQ(m.tone_sent_frequency, 1024u);
@@ -117,7 +118,7 @@ TEST(MelodyStep, TiedNoteRunsIntoTheNextWithoutAGap) {
     EXPECT_EQ(m.sound_period, 64) << "the tied pitch sounds on";
     EXPECT_EQ(note_periods(m), untied_count(8, 120, 32)) << "counted in the new note's own period";
     EXPECT_EQ(gap_periods(m), 1);
-    EXPECT_EQ(sound_ptr(m), SOUND_BUFFER + 4);
+    EXPECT_EQ(sound_ptr(m), ram::sound_buffer + 4);
     EXPECT_EQ(recorded_tones(m).size(), calls);
 }
 
@@ -131,7 +132,7 @@ TEST(MelodyStep, OutputGoesOffOnePeriodBeforeAnEndRecord) {
     melody_step(m);  // 2 → 1 with the end record next
     EXPECT_EQ(m.sound_output, SOUND_OUTPUT_OFF);
     EXPECT_EQ(recorded_tones(m).back().frequency, 0u);
-    EXPECT_EQ(sound_ptr(m), SOUND_BUFFER + 2);
+    EXPECT_EQ(sound_ptr(m), ram::sound_buffer + 2);
     melody_step(m);  // 1 → 0: the gap
     melody_step(m);  // the end record
     EXPECT_EQ(sound_ptr(m), 0);
@@ -144,15 +145,15 @@ TEST(MelodyStep, TempoRecordThenEndPlaysTheEndAsANote) {
     EXPECT_EQ(ram_read(m, ram::tempo), 60);
     EXPECT_EQ(m.sound_period, 0x60) << "period table entry of code 0x7F";
     EXPECT_EQ(note_periods(m), untied_count(16, 60, 0x60));
-    EXPECT_EQ(sound_ptr(m), SOUND_BUFFER + 4) << "playing goes on after it";
+    EXPECT_EQ(sound_ptr(m), ram::sound_buffer + 4) << "playing goes on after it";
 }
 
 TEST(MelodyStep, RestartRecordGoesBackToTheBufferStart) {
     Player p = player({16, NOTE_A, 0x00, SOUND_CODE_RESTART});
     Machine& m = p.m();
-    write_be16(m, ram::sound_ptr, SOUND_BUFFER + 2);
+    write_be16(m, ram::sound_ptr, ram::sound_buffer + 2);
     melody_step(m);
-    EXPECT_EQ(sound_ptr(m), SOUND_BUFFER);
+    EXPECT_EQ(sound_ptr(m), ram::sound_buffer);
 }
 
 TEST(MelodyStep, RestCountsPeriodsOfOneTickInSilence) {
@@ -162,7 +163,7 @@ TEST(MelodyStep, RestCountsPeriodsOfOneTickInSilence) {
     EXPECT_EQ(note_periods(m), 16 * 81920u / 120 / 1);
     EXPECT_EQ(m.sound_period, 0);
     EXPECT_EQ(m.tone_sent_frequency, 0u);
-    EXPECT_EQ(sound_ptr(m), SOUND_BUFFER + 2);
+    EXPECT_EQ(sound_ptr(m), ram::sound_buffer + 2);
 }
 
 TEST(MelodyStep, ZeroDivisorsEndTheSound) {
@@ -235,8 +236,8 @@ TEST(PlaySound, LoadsAValidSound) {
     write_be16(m, ram::gap_periods, 1);
     store_sound(m, 3, 0x20, {16, NOTE_A, 8, NOTE_B, 0x00, SOUND_CODE_END});
     play_sound(m, 3);
-    EXPECT_EQ(sound_ptr(m), SOUND_BUFFER);
-    EXPECT_EQ(ram_read(m, SOUND_BUFFER + 2), 8);
+    EXPECT_EQ(sound_ptr(m), ram::sound_buffer);
+    EXPECT_EQ(ram_read(m, ram::sound_buffer + 2), 8);
     EXPECT_EQ(note_periods(m), 0);
     EXPECT_EQ(gap_periods(m), 0);
 }
@@ -255,8 +256,8 @@ TEST(PlaySound, RefusesOrStopsBadSounds) {
         {"longer than 192", 2, {16, NOTE_A, 0, SOUND_CODE_END}, 0, 193, 0x1234},
         {"wrong checksum", 2, {16, NOTE_A, 0, SOUND_CODE_END}, 1, -1, 0},
         {"no end marker", 2, {16, NOTE_A, 0, 0x41}, 0, -1, 0},
-        {"restart counts as an end marker", 2, {16, NOTE_A, 0, SOUND_CODE_RESTART}, 0, -1, SOUND_BUFFER},
-        {"an odd length ignores the last byte", 2, {16, NOTE_A, 0, SOUND_CODE_END, 9}, 0, -1, SOUND_BUFFER},
+        {"restart counts as an end marker", 2, {16, NOTE_A, 0, SOUND_CODE_RESTART}, 0, -1, ram::sound_buffer},
+        {"an odd length ignores the last byte", 2, {16, NOTE_A, 0, SOUND_CODE_END, 9}, 0, -1, ram::sound_buffer},
     };
     for (const Case& c : cases) {
         auto rig = make_timing_rig();

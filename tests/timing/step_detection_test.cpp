@@ -8,6 +8,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/state/screen_states.h"
+#include "firmware/state/watts.h"
 #include "firmware/timing/step_detection.h"
 #include "timing_rig.h"
 

@@ -391,7 +391,9 @@ TEST(ButtonsTogether, NoneActsAfterOneHasLeftTheScreen) {
         EXPECT_EQ(f.state(), c.state_after);
         EXPECT_EQ(f.sub(), c.sub_after);
         EXPECT_EQ(f.step(), c.step_after);
-        if (c.state == 1) EXPECT_EQ(f.ram(ram::menu_cursor), 0) << "the old menu moved its cursor";
+        if (c.state == 1) {
+            EXPECT_EQ(f.ram(ram::menu_cursor), 0) << "the old menu moved its cursor";
+        }
         EXPECT_EQ(std::memcmp(eeprom_before, f.m().eeprom, EEPROM_SIZE), 0) << "the EEPROM changed";
     }
 }
