@@ -41,7 +41,7 @@ WindowAction window_action_for(SDL_Keycode key, Uint16 modifiers, bool pressed, 
 }
 
 const KeyHelp KEY_HELP[] = {
-    {"Return, Space, Down", "centre button (hold it to wake the display)"},
+    {"Return, Space, Down", "centre button (a press also wakes the display)"},
     {"Left, Right", "side buttons"},
     {"w", "walk / stand still"},
     {"r", "run / stand still"},
