@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/interactive_loop.h"
+#include "host/status_line.h"
 #include "program_run.h"
 
 namespace {
@@ -37,12 +37,12 @@ ProgramResult run_under_virtual_display(const char* script, const TemporaryFolde
     return run_program(session);
 }
 
-TEST(WindowTitle, ByMotionMode) {
-    EXPECT_STREQ(window_title_for(0), "Stepwalker");
-    EXPECT_STREQ(window_title_for(1), "Stepwalker (walking)");
-    EXPECT_STREQ(window_title_for(2), "Stepwalker (running)");
-    EXPECT_STREQ(window_title_for(3), "Stepwalker (walking)");
-    EXPECT_STREQ(window_title_for(-1), "Stepwalker (walking)");
+TEST(WindowTitle, ByFileNameAndMotionMode) {
+    EXPECT_EQ(window_title("mine.bin", 0), "Stepwalker - mine.bin");
+    EXPECT_EQ(window_title("mine.bin", 1), "Stepwalker - mine.bin (walking)");
+    EXPECT_EQ(window_title("mine.bin", 2), "Stepwalker - mine.bin (running)");
+    EXPECT_EQ(window_title("mine.bin", 3), "Stepwalker - mine.bin (walking)");
+    EXPECT_EQ(window_title("mine.bin", -1), "Stepwalker - mine.bin (walking)");
 }
 
 // The window on a virtual X display: title by motion, size by --scale, keys from xdotool,
