@@ -171,8 +171,16 @@ void set_scale(Session& session, Screen& screen, int scale) {
     SDL_SetWindowSize(screen.window, window_width_for(scale), window_height_for(scale, session.status_visible));
 }
 
+// Measured afresh: a resize may have arrived in the same pass as the key.
+ScreenPlacement current_placement(const Session& session, const Screen& screen) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(screen.renderer, &width, &height);
+    return place_screen(width, height, menu_bar_height(), bottom_lines_height(session.status_visible));
+}
+
 void take_screenshot(Session& session, const Screen& screen) {
-    const std::string path = save_window_screenshot(session.machine.frame, screen.placement.scale, DISPLAY_PALETTE);
+    const int scale = current_placement(session, screen).scale;
+    const std::string path = save_window_screenshot(session.machine.frame, scale, DISPLAY_PALETTE);
     say(session, path.empty() ? "Couldn't save the screenshot" : "Screenshot saved to " + path);
 }
 
@@ -309,9 +317,7 @@ void paint_if_changed(Session& session, Screen& screen, u32 now_ms) {
     const bool frame_changed = std::memcmp(session.shown_frame, session.machine.frame, FRAME_SIZE) != 0;
     if (!session.redraw && !frame_changed && !window_ui_animating() && same_view(view, session.shown_view)) return;
 
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(screen.renderer, &width, &height);
-    screen.placement = place_screen(width, height, menu_bar_height(), bottom_lines_height(session.status_visible));
+    screen.placement = current_placement(session, screen);
     view.scale = screen.placement.scale;
     if (frame_changed || session.redraw) fill_texture(session.machine, screen.texture);
     const u32 surround = DISPLAY_SURROUND;

@@ -11,17 +11,12 @@ pid=$!
 watch_program "$pid"
 wait_for_window "$pid"
 
-echo "title_at_start=$(xdotool getwindowname "$window")"
+echo "title_at_start=$(wait_for_title walker.bin)"
 echo "size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
 xdotool windowfocus --sync "$window"
 xdotool key w
 # The title follows the motion mode within a pass; give a loaded machine a few seconds.
-for attempt in $(seq 1 50); do
-  title=$(xdotool getwindowname "$window")
-  [ "$title" != "Stepwalker" ] && break
-  sleep 0.1
-done
-echo "title_walking=$title"
+echo "title_walking=$(wait_for_title '(walking)')"
 xdotool key Down
 sleep 0.3
 xdotool key Escape
