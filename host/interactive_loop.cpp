@@ -57,6 +57,7 @@ struct Session {
     WakeHold hold;
     bool status_visible = true;
     bool running = true;
+    bool escape_closed_menu = false;
     bool redraw = true;  // the window changed: paint even when the walker didn't
     std::string message;
     u32 message_until = 0;
@@ -232,6 +233,12 @@ void take_event(Session& session, Screen& screen, SDL_Event& event) {
     case SDL_QUIT: session.running = false; break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        if (event.key.keysym.sym == SDLK_ESCAPE && (window_ui_menu_open() || session.escape_closed_menu)) {
+            // This Escape is the menu's, down and up: it closes the menu and leaves the program be.
+            session.escape_closed_menu = event.type == SDL_KEYDOWN;
+            close_window_ui_menus();
+            break;
+        }
         WindowAction action = window_action_for(event.key.keysym.sym, event.key.keysym.mod,
                                                 event.type == SDL_KEYDOWN, event.key.repeat != 0);
         const bool window_key = action != WindowAction::none || event.key.keysym.sym == SDLK_TAB ||

@@ -1,6 +1,7 @@
 #include "host/window_ui.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
@@ -52,6 +53,13 @@ void set_style() {
     style.Colors[ImGuiCol_Text] = colour_of(DISPLAY_PALETTE[0]);
     style.Colors[ImGuiCol_Header] = colour_of(0xFF586850);
     style.Colors[ImGuiCol_HeaderHovered] = colour_of(0xFF687860);
+    style.Colors[ImGuiCol_FrameBg] = colour_of(DISPLAY_SURROUND);
+    style.Colors[ImGuiCol_FrameBgHovered] = colour_of(0xFF586850);
+    style.Colors[ImGuiCol_FrameBgActive] = colour_of(0xFF586850);
+    style.Colors[ImGuiCol_SliderGrab] = colour_of(DISPLAY_PALETTE[1]);
+    style.Colors[ImGuiCol_SliderGrabActive] = colour_of(DISPLAY_PALETTE[0]);
+    style.Colors[ImGuiCol_TitleBg] = colour_of(0xFF283020);
+    style.Colors[ImGuiCol_TitleBgActive] = colour_of(0xFF586850);
 }
 
 void request(WindowUiRequest& out, WindowAction action) { out.action = action; }
@@ -213,5 +221,12 @@ WindowUiRequest build_window_ui(const WindowUiView& view) {
 void render_window_ui() { ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData()); }
 
 bool window_ui_animating() { return frames_to_settle > 0; }
+
+bool window_ui_menu_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+void close_window_ui_menus() {
+    ImGui::ClosePopupsExceptModals();
+    frames_to_settle = 3;
+}
 
 void toggle_keys_view() { keys_open = !keys_open; }

@@ -44,5 +44,9 @@ void render_window_ui();
 // F1: shows or hides the Keys view.
 void toggle_keys_view();
 
+// True while a menu is open; Escape then closes the menus instead of ending the program.
+bool window_ui_menu_open();
+void close_window_ui_menus();
+
 // True while the widgets still need frames after the last event (a menu opening or closing).
 bool window_ui_animating();

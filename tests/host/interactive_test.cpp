@@ -78,6 +78,8 @@ TEST(InteractiveProgram, WindowKeysAndSavesUnderAVirtualDisplay) {
     EXPECT_EQ(width, 256);
     EXPECT_GT(height, 128 + 30);
     EXPECT_EQ(seen["title_walking"], "Stepwalker - walker.bin (walking)");
+    EXPECT_EQ(seen["menu_opened"], "yes");
+    EXPECT_EQ(seen["alive_after_escape_in_menu"], "yes");
     EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
     EXPECT_EQ(read_file(work / "walker.bin").size(), EEPROM_SIZE);
     EXPECT_EQ(read_file(work / "walker.bin.state").size(), 6216u);
