@@ -197,6 +197,7 @@ void apply_window_action(Session& session, Screen& screen, WindowAction action) 
     case WindowAction::toggle_pause: session.front.paused = !session.front.paused; break;
     case WindowAction::fast_forward_on: session.front.fast_forward = true; break;
     case WindowAction::fast_forward_off: session.front.fast_forward = false; break;
+    case WindowAction::toggle_fast_forward: session.front.fast_forward = !session.front.fast_forward; break;
     case WindowAction::toggle_mute: session.front.muted = !session.front.muted; break;
     case WindowAction::volume_down: change_volume(session, -VOLUME_STEP_PERCENT); break;
     case WindowAction::volume_up: change_volume(session, VOLUME_STEP_PERCENT); break;

@@ -10,6 +10,7 @@ enum class WindowAction {
     toggle_pause,         // P
     fast_forward_on,      // Tab down
     fast_forward_off,     // Tab up
+    toggle_fast_forward,  // the Emulation menu
     toggle_mute,          // M
     volume_down,          // -
     volume_up,            // + or =

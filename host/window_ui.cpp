@@ -82,7 +82,7 @@ void file_menu(const WindowUiView& view, WindowUiRequest& out) {
 void emulation_menu(const WindowUiView& view, WindowUiRequest& out) {
     if (!ImGui::BeginMenu("Emulation")) return;
     if (ImGui::MenuItem("Pause", "P", view.paused)) request(out, WindowAction::toggle_pause);
-    ImGui::MenuItem("Fast-forward", "hold Tab", view.fast_forward, false);
+    if (ImGui::MenuItem("Fast-forward", "hold Tab", view.fast_forward)) request(out, WindowAction::toggle_fast_forward);
     if (ImGui::MenuItem("Mute", "M", view.muted)) request(out, WindowAction::toggle_mute);
     int volume = view.volume_percent;
     ImGui::SetNextItemWidth(120.0f);

@@ -32,17 +32,16 @@ std::map<std::string, std::string> name_value_lines(const std::string& text) {
     return values;
 }
 
-ProgramResult run_under_virtual_display(const char* script, const TemporaryFolder& work, const TemporaryFolder& data,
-                                        std::vector<std::string> more_arguments = {},
-                                        const char* screen = "-screen 0 640x480x24", int time_limit_seconds = 90) {
+// Runs tests/host/SCRIPT under xvfb-run with the given arguments, in the work folder, with the
+// run's own user data, home, config and pictures folders.
+ProgramResult run_session(const char* script, std::vector<std::string> arguments, const TemporaryFolder& work,
+                          const TemporaryFolder& data, const char* screen, int time_limit_seconds) {
     ProgramRun session;
     session.executable = "xvfb-run";
-    session.arguments = {"-a", "-s", screen, std::string(STEPWALKER_SOURCE_DIR) + "/tests/host/" + script, program_path(),
-                         work.path()};
-    for (std::string& argument : more_arguments) session.arguments.push_back(std::move(argument));
+    session.arguments = {"-a", "-s", screen, std::string(STEPWALKER_SOURCE_DIR) + "/tests/host/" + script};
+    for (std::string& argument : arguments) session.arguments.push_back(std::move(argument));
     session.working_directory = work.path();
     session.data_home = data.path();
-    // Screenshots and the recent walkers go to the run's own home, config and pictures folders.
     session.extra_environment["HOME"] = work / "home";
     session.extra_environment["XDG_CONFIG_HOME"] = work / "home/.config";
     session.time_limit_seconds = time_limit_seconds;
@@ -52,6 +51,15 @@ ProgramResult run_under_virtual_display(const char* script, const TemporaryFolde
     session.extra_environment["ASAN_OPTIONS"] =
         std::string(sanitizer_options ? sanitizer_options : "") + (sanitizer_options ? ":" : "") + "detect_leaks=0";
     return run_program(session);
+}
+
+// The script gets the program and the work folder, then `more_arguments`.
+ProgramResult run_under_virtual_display(const char* script, const TemporaryFolder& work, const TemporaryFolder& data,
+                                        std::vector<std::string> more_arguments = {},
+                                        const char* screen = "-screen 0 640x480x24", int time_limit_seconds = 90) {
+    std::vector<std::string> arguments = {program_path(), work.path()};
+    for (std::string& argument : more_arguments) arguments.push_back(std::move(argument));
+    return run_session(script, std::move(arguments), work, data, screen, time_limit_seconds);
 }
 
 TEST(WindowTitle, ByFileNameAndMotionMode) {
@@ -348,16 +356,9 @@ TEST(WindowSession, ADroppedWalkerOpensAfterTheCurrentOneIsSaved) {
 TEST(WindowSession, RunScriptTakesPathsFromTheCallersFolder) {
     TemporaryFolder work, data;
     std::filesystem::create_directories(work / "sub");
-    ProgramRun session;
-    session.executable = "xvfb-run";
-    session.arguments = {"-a", "-s", "-screen 0 640x480x24", std::string(STEPWALKER_SOURCE_DIR) + "/tests/host/run_script_session.sh",
-                         std::string(STEPWALKER_SOURCE_DIR) + "/run.sh", work.path(), STEPWALKER_BUILD_DIR};
-    session.working_directory = work.path();
-    session.data_home = data.path();
-    session.extra_environment["HOME"] = work / "home";
-    session.extra_environment["XDG_CONFIG_HOME"] = work / "home/.config";
-    session.time_limit_seconds = 300;
-    ProgramResult result = run_program(session);
+    ProgramResult result = run_session("run_script_session.sh",
+                                       {std::string(STEPWALKER_SOURCE_DIR) + "/run.sh", work.path(), STEPWALKER_BUILD_DIR},
+                                       work, data, "-screen 0 640x480x24", 300);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     std::map<std::string, std::string> seen = name_value_lines(result.out);
     EXPECT_EQ(seen["title"], "Stepwalker - relative.bin");
