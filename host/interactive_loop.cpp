@@ -15,7 +15,6 @@
 #include "host/audio_output.h"
 #include "host/boot_device.h"
 #include "host/eeprom_file.h"
-#include "host/file_dialog.h"
 #include "host/ir_link.h"
 #include "host/key_map.h"
 #include "host/recent_files.h"
@@ -159,11 +158,7 @@ void open_walker(Session& session, const std::string& path) {
 }
 
 void choose_walker(Session& session) {
-    std::optional<std::string> chosen =
-        ask_for_file("Open a Stepwalker EEPROM (64 KB); a new name starts a blank walker",
-                     {{"Stepwalker EEPROM (*.bin;*.sav;*.eep)", "*.bin;*.sav;*.eep"}, {"All files", "*.*"}},
-                     FileChoice::existing_or_new);
-    if (chosen) open_walker(session, *chosen);
+    if (std::optional<std::string> chosen = ask_for_walker_file()) open_walker(session, *chosen);
 }
 
 void set_scale(Session& session, Screen& screen, int scale) {

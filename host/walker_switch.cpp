@@ -5,6 +5,7 @@
 
 #include "host/boot_device.h"
 #include "host/eeprom_file.h"
+#include "host/file_dialog.h"
 #include "host/host_services.h"
 #include "host/save_state.h"
 
@@ -20,4 +21,10 @@ bool switch_walker(Machine& machine, const std::string& current, const std::stri
     load_eeprom_file(machine, next);
     boot_device(machine, next);
     return true;
+}
+
+std::optional<std::string> ask_for_walker_file() {
+    return ask_for_file("Open a Stepwalker EEPROM (64 KB); a new name starts a blank walker",
+                        {{"Stepwalker EEPROM (*.bin;*.sav;*.eep)", "*.bin;*.sav;*.eep"}, {"All files", "*.*"}},
+                        FileChoice::existing_or_new);
 }
