@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<int> output_volume{100};
+bool device_running = false;
 std::atomic<bool> output_muted{false};
 
 // The audio thread: the walker's square wave, then the window's volume.
@@ -69,7 +70,16 @@ void open_audio_output(Machine& machine) {
         std::fprintf(stderr, "No sound device: the walker runs mute.\n");
         return;
     }
-    SDL_PauseAudioDevice(machine.audio_device, 0);
+    device_running = false;
+    follow_buzzer(machine);
+}
+
+void follow_buzzer(const Machine& machine) {
+    if (machine.audio_device == 0) return;
+    const bool sounding = machine.tone_frequency != 0 && machine.tone_level != 0;
+    if (sounding == device_running) return;
+    SDL_PauseAudioDevice(machine.audio_device, sounding ? 0 : 1);
+    device_running = sounding;
 }
 
 void close_audio_output(Machine& machine) {

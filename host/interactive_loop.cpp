@@ -273,6 +273,7 @@ void run_device(Session& session, u32 elapsed_ms) {
     if (session.front.paused) return;
     firmware_tick(session.machine, session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
     update_wake_hold(session.hold, session.machine);
+    follow_buzzer(session.machine);
 }
 
 WindowUiView view_of(const Session& session, const Screen& screen, u32 now_ms) {
