@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/file_replace.h"
 #include "host/user_folders.h"
 
 namespace {
@@ -52,9 +53,13 @@ bool write_palette_png(const std::string& path, const u8* frame, int scale, cons
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGB;
-    const bool written = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), width * 3, nullptr) != 0;
+    // Encoded in memory, then written whole: a half-written picture never shows in the folder.
+    png_alloc_size_t size = 0;
+    bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), width * 3, nullptr) != 0;
+    std::vector<u8> encoding(size);
+    encoded = encoded && png_image_write_to_memory(&image, encoding.data(), &size, 0, pixels.data(), width * 3, nullptr) != 0;
     png_image_free(&image);
-    return written;
+    return encoded && replace_file_contents(path, encoding.data(), size);
 }
 
 std::string save_window_screenshot(const u8* frame, int scale, const u32* palette) {

@@ -30,14 +30,19 @@ wait_for_size() {
 
 # F12, then waits for the new PNG and copies it to $1.png; then captures the window into
 # $1.xwd once two captures in a row agree (the window has painted).
+pictures_list() {
+  ls "$pictures" 2>/dev/null | grep '\.png$'
+}
 shot() {
-  before=$(ls "$pictures" 2>/dev/null | wc -l)
+  pictures_list >pictures.before
   xdotool key F12
+  newest=""
   for attempt in $(seq 1 200); do
-    [ "$(ls "$pictures" 2>/dev/null | wc -l)" -gt "$before" ] && break
+    pictures_list >pictures.after
+    newest=$(comm -13 pictures.before pictures.after | head -n 1)
+    [ -n "$newest" ] && break
     sleep 0.1
   done
-  newest=$(ls -t "$pictures" 2>/dev/null | head -n 1)
   [ -n "$newest" ] && cp "$pictures/$newest" "$1.png"
   echo "$1_name=$newest"
   xwd -id "$window" -silent >"$1.xwd"
