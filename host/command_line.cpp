@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/window_keys.h"
+
 #ifndef STEPWALKER_VERSION
 #define STEPWALKER_VERSION "unknown"
 #endif
@@ -68,9 +70,10 @@ void print_help(std::FILE* stream, const char* program_name) {
                "  -h, --help               show this text\n"
                "  --version                show the version\n"
                "\n"
-               "Keys: Return, Space or Down centre button; Left and Right side buttons;\n"
-               "w toggles walking, r toggles running; Escape quits.\n",
+               "Keys in the window (also under Help > Keys):\n",
                stream);
+    for (int i = 0; i < KEY_HELP_COUNT; ++i) std::fprintf(stream, "  %-23s  %s\n", KEY_HELP[i].keys, KEY_HELP[i].action);
+    std::fputs("Drop a walker's EEPROM file on the window to save this walker and open that one.\n", stream);
 }
 
 void print_version(std::FILE* stream) { std::fprintf(stream, "stepwalker %s\n", STEPWALKER_VERSION); }

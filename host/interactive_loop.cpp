@@ -2,25 +2,67 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "device/address_access.h"
+#include "device/ram_map.h"
 #include "firmware/firmware_tick.h"
+#include "host/audio_output.h"
 #include "host/boot_device.h"
 #include "host/eeprom_file.h"
-#include "host/host_services.h"
 #include "host/ir_link.h"
 #include "host/key_map.h"
+#include "host/recent_files.h"
 #include "host/save_state.h"
+#include "host/status_line.h"
+#include "host/wake_hold.h"
+#include "host/walker_switch.h"
+#include "host/window_keys.h"
+#include "host/window_layout.h"
+#include "host/window_screenshot.h"
+#include "host/window_ui.h"
 
 namespace {
 
 constexpr u32 SAVE_INTERVAL_MS = 60000;
+constexpr u32 FAST_FORWARD_FACTOR = 8;
+constexpr u32 MESSAGE_MS = 5000;
+constexpr u32 BUSY_WAIT_MS = 10;     // a melody, the infrared link or fast-forward: short steps
+constexpr u32 HOLD_WAIT_MS = 20;     // a held key is let go on time
+constexpr u32 WIDGET_WAIT_MS = 16;   // a menu opening or closing
+constexpr u32 LONGEST_WAIT_MS = 1000;
+constexpr int MIN_WINDOW_WIDTH = 256;  // the menu bar's titles fit
+constexpr int LARGEST_SCALE = 16;
 
 struct Screen {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    bool fullscreen = false;
+    ScreenPlacement placement{};
+    std::string title;
+};
+
+struct Session {
+    Session(Machine& machine_, const std::string& path) : machine(machine_), eeprom_path(path) {}
+    Machine& machine;
+    std::string eeprom_path;
+    FrontState front;
+    WakeHold hold;
+    bool status_visible = true;
+    bool running = true;
+    bool escape_closed_menu = false;
+    bool redraw = true;  // the window changed: paint even when the walker didn't
+    std::string message;
+    u32 message_until = 0;
+    std::vector<std::string> recent;
+    u8 shown_frame[FRAME_SIZE] = {};
+    WindowUiView shown_view;
 };
 
 int report_sdl_error() {
@@ -29,68 +71,58 @@ int report_sdl_error() {
     return 1;
 }
 
+bool environment_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// SDL falls back to an invisible offscreen driver when there is no display; a window nobody
+// can see is no use, so only a driver the user asked for by name may be one of those.
+bool has_visible_video_driver() {
+    if (environment_set("SDL_VIDEODRIVER")) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "evdev") != 0;
+}
+
+int report_no_display() {
+    std::fprintf(stderr, "SDL: no display to open a window on (use --headless to run without one)\n");
+    SDL_Quit();
+    return 1;
+}
+
+int window_width_for(int scale) { return std::max(FRAME_WIDTH * scale, MIN_WINDOW_WIDTH); }
+int window_height_for(int scale, bool status_visible) {
+    return FRAME_HEIGHT * scale + menu_bar_height() + bottom_lines_height(status_visible);
+}
+
 bool open_screen(Screen& screen, int scale) {
     screen.window = SDL_CreateWindow("Stepwalker", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FRAME_WIDTH * scale,
-                                     FRAME_HEIGHT * scale, 0);
+                                     FRAME_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (screen.window == nullptr) return false;
     screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (screen.renderer == nullptr) return false;
-    SDL_RenderSetLogicalSize(screen.renderer, FRAME_WIDTH, FRAME_HEIGHT);
     screen.texture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        FRAME_WIDTH, FRAME_HEIGHT);
-    return screen.texture != nullptr;
+    if (screen.texture == nullptr || !open_window_ui(screen.window, screen.renderer)) return false;
+    // The widgets' sizes are known now: the window holds the screen at `scale` plus them.
+    SDL_SetWindowSize(screen.window, window_width_for(scale), window_height_for(scale, true));
+    SDL_SetWindowMinimumSize(screen.window, FRAME_WIDTH, FRAME_HEIGHT + menu_bar_height() + bottom_lines_height(true));
+    SDL_SetWindowPosition(screen.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowWindow(screen.window);
+    return true;
 }
 
-// A device that can't be opened leaves audio_device 0: the walker runs silent.
-void open_audio(Machine& machine) {
-    SDL_AudioSpec wanted;
-    std::memset(&wanted, 0, sizeof wanted);
-    wanted.freq = AUDIO_SAMPLE_RATE;
-    wanted.format = AUDIO_S16LSB;
-    wanted.channels = 1;
-    wanted.samples = 512;
-    wanted.callback = square_wave_callback;
-    wanted.userdata = &machine;
-    machine.audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (machine.audio_device != 0) SDL_PauseAudioDevice(machine.audio_device, 0);
-}
-
-// Returns false when the loop should end after this pass.
-bool take_events(Machine& machine) {
-    bool running = true;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) running = false;
-        else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
-            if (apply_key_event(machine, event.key.keysym.sym, event.type == SDL_KEYDOWN, event.key.repeat != 0))
-                running = false;
-    }
-    return running;
-}
-
-void paint_frame(const Machine& machine, Screen& screen) {
+void fill_texture(const Machine& machine, SDL_Texture* texture) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(screen.texture, nullptr, &pixels, &pitch) == 0) {  // a failed lock skips the frame
-        u32* rows = static_cast<u32*>(pixels);
-        for (int y = 0; y < FRAME_HEIGHT; ++y) {
-            u32* row = rows + (pitch * y) / 4;
-            for (int x = 0; x < FRAME_WIDTH; ++x) row[x] = DISPLAY_PALETTE[machine.frame[y * FRAME_WIDTH + x] & 3];
-        }
-        SDL_UnlockTexture(screen.texture);
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;  // a failed lock keeps the last frame
+    u32* rows = static_cast<u32*>(pixels);
+    for (int y = 0; y < FRAME_HEIGHT; ++y) {
+        u32* row = rows + (pitch * y) / 4;
+        for (int x = 0; x < FRAME_WIDTH; ++x) row[x] = DISPLAY_PALETTE[machine.frame[y * FRAME_WIDTH + x] & 3];
     }
-    SDL_RenderClear(screen.renderer);
-    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
-    SDL_RenderPresent(screen.renderer);
-}
-
-// Where presentation isn't synchronised with the display (virtual displays, some drivers),
-// a pass would return at once and the loop would spin a core: wait out the rest of 1/60 s.
-void wait_out_frame(u64 pass_start) {
-    const u64 frequency = SDL_GetPerformanceFrequency();
-    const u64 frame = frequency / 60;
-    const u64 spent = SDL_GetPerformanceCounter() - pass_start;
-    if (spent < frame) SDL_Delay(static_cast<u32>((frame - spent) * 1000 / frequency));
+    SDL_UnlockTexture(texture);
 }
 
 void save_files(Machine& machine, const std::string& eeprom_path) {
@@ -98,43 +130,259 @@ void save_files(Machine& machine, const std::string& eeprom_path) {
     save_state_file(machine, eeprom_path);
 }
 
-}  // namespace
-
-const char* window_title_for(i32 motion_mode) {
-    if (motion_mode == 2) return "Stepwalker (running)";
-    if (motion_mode == 0) return "Stepwalker";
-    return "Stepwalker (walking)";
+void say(Session& session, const std::string& text) {
+    session.message = text;
+    session.message_until = SDL_GetTicks() + MESSAGE_MS;
 }
 
+bool sound_playing(const Machine& machine) {
+    return machine.tone_frequency != 0 || read_be16(machine, ram::main_mode) == MODE_SOUND;
+}
+
+void update_sound_output(const Session& session) {
+    set_output_muted(session.front.muted || session.front.paused || session.front.fast_forward);
+    set_output_volume(session.front.volume_percent);
+}
+
+void open_walker(Session& session, const std::string& path) {
+    const std::string previous = session.eeprom_path;
+    if (!switch_walker(session.machine, previous, path)) {
+        say(session, "Not a walker: " + path);
+        return;
+    }
+    session.eeprom_path = path;
+    session.hold = WakeHold{};
+    session.machine.buttons = 0;
+    session.recent = remember_recent_file(recent_files_list_path(), path);
+    say(session, "Saved " + file_name_of(previous) + ", opened " + file_name_of(path));
+}
+
+void choose_walker(Session& session) {
+    if (std::optional<std::string> chosen = ask_for_walker_file()) open_walker(session, *chosen);
+}
+
+void set_scale(Session& session, Screen& screen, int scale) {
+    if (screen.fullscreen) return;
+    scale = std::clamp(scale, 1, LARGEST_SCALE);
+    SDL_SetWindowSize(screen.window, window_width_for(scale), window_height_for(scale, session.status_visible));
+}
+
+// Measured afresh: a resize may have arrived in the same pass as the key.
+ScreenPlacement current_placement(const Session& session, const Screen& screen) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(screen.renderer, &width, &height);
+    return place_screen(width, height, menu_bar_height(), bottom_lines_height(session.status_visible));
+}
+
+void take_screenshot(Session& session, const Screen& screen) {
+    const int scale = current_placement(session, screen).scale;
+    const std::string path = save_window_screenshot(session.machine.frame, scale, DISPLAY_PALETTE);
+    say(session, path.empty() ? "Couldn't save the screenshot" : "Screenshot saved to " + path);
+}
+
+void change_volume(Session& session, int change) {
+    session.front.volume_percent = std::clamp(session.front.volume_percent + change, 0, 100);
+    session.front.muted = false;
+    say(session, "Volume " + std::to_string(session.front.volume_percent) + "%");
+}
+
+void apply_window_action(Session& session, Screen& screen, WindowAction action) {
+    switch (action) {
+    case WindowAction::none: break;
+    case WindowAction::toggle_pause: session.front.paused = !session.front.paused; break;
+    case WindowAction::fast_forward_on: session.front.fast_forward = true; break;
+    case WindowAction::fast_forward_off: session.front.fast_forward = false; break;
+    case WindowAction::toggle_fast_forward: session.front.fast_forward = !session.front.fast_forward; break;
+    case WindowAction::toggle_mute: session.front.muted = !session.front.muted; break;
+    case WindowAction::volume_down: change_volume(session, -VOLUME_STEP_PERCENT); break;
+    case WindowAction::volume_up: change_volume(session, VOLUME_STEP_PERCENT); break;
+    case WindowAction::screenshot: take_screenshot(session, screen); break;
+    case WindowAction::toggle_fullscreen:
+        screen.fullscreen = !screen.fullscreen;
+        SDL_SetWindowFullscreen(screen.window, screen.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        break;
+    case WindowAction::toggle_status_line: session.status_visible = !session.status_visible; break;
+    case WindowAction::toggle_help: toggle_keys_view(); break;
+    case WindowAction::open_walker: choose_walker(session); break;
+    case WindowAction::save_now:
+        save_files(session.machine, session.eeprom_path);
+        say(session, "Saved " + file_name_of(session.eeprom_path));
+        break;
+    case WindowAction::quit: session.running = false; break;
+    }
+    update_sound_output(session);
+    session.redraw = true;
+}
+
+// A button key pressed in the dark stays down long enough to wake the walker (wake_hold.h).
+void apply_walker_key(Session& session, const SDL_KeyboardEvent& key) {
+    const bool pressed = key.type == SDL_KEYDOWN;
+    const u8 button = button_for_key(key.keysym.sym);
+    if (!pressed && button != 0 && keep_held_after_release(session.hold, button)) return;
+    if (apply_key_event(session.machine, key.keysym.sym, pressed, key.repeat != 0)) session.running = false;
+    if (pressed && button != 0 && key.repeat == 0) start_wake_hold(session.hold, session.machine, button);
+}
+
+void take_event(Session& session, Screen& screen, SDL_Event& event) {
+    window_ui_event(event);
+    switch (event.type) {
+    case SDL_QUIT: session.running = false; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (event.key.keysym.sym == SDLK_ESCAPE && (window_ui_menu_open() || session.escape_closed_menu)) {
+            // This Escape is the menu's, down and up: it closes the menu and leaves the program be.
+            session.escape_closed_menu = event.type == SDL_KEYDOWN;
+            close_window_ui_menus();
+            break;
+        }
+        WindowAction action = window_action_for(event.key.keysym.sym, event.key.keysym.mod,
+                                                event.type == SDL_KEYDOWN, event.key.repeat != 0);
+        const bool window_key = action != WindowAction::none || event.key.keysym.sym == SDLK_TAB ||
+                                (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+        if (window_key) apply_window_action(session, screen, action);
+        else apply_walker_key(session, event.key);
+        break;
+    }
+    case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+            open_walker(session, event.drop.file);
+            SDL_free(event.drop.file);
+        }
+        break;
+    default: session.redraw = true; break;
+    }
+}
+
+// Sleeps until an event comes or the walker may next change what it shows: its screen and
+// clock change on quarter-second events, so an idle walker wakes the loop four times a second.
+u32 wait_before_next_pass(const Session& session, u32 now_ms) {
+    const Machine& machine = session.machine;
+    u32 wait = LONGEST_WAIT_MS;
+    if (!session.front.paused) {
+        if (session.front.fast_forward || machine.ir_enabled || sound_playing(machine)) wait = BUSY_WAIT_MS;
+        else if (wake_hold_active(session.hold)) wait = HOLD_WAIT_MS;
+        else if (machine.next_quarter > machine.now)
+            wait = static_cast<u32>(std::min<u64>((machine.next_quarter - machine.now) * 1000 / 32768 + 1, wait));
+    }
+    if (window_ui_animating()) wait = std::min(wait, WIDGET_WAIT_MS);
+    if (!session.message.empty()) wait = std::min(wait, session.message_until - now_ms + 1);
+    return wait;
+}
+
+void run_device(Session& session, u32 elapsed_ms) {
+    if (session.front.paused) return;
+    firmware_tick(session.machine, session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
+    update_wake_hold(session.hold, session.machine);
+    follow_buzzer(session.machine);
+}
+
+WindowUiView view_of(const Session& session, const Screen& screen, u32 now_ms) {
+    WindowUiView view;
+    view.status_visible = session.status_visible;
+    if (session.status_visible) {
+        view.status_first = status_first_line(session.machine, file_name_of(session.eeprom_path));
+        view.status_second = status_second_line(session.machine, session.front);
+    }
+    view.notice = session.message.empty() || static_cast<i32>(now_ms - session.message_until) >= 0
+                      ? device_notice(session.machine, session.front)
+                      : session.message;
+    view.paused = session.front.paused;
+    view.fast_forward = session.front.fast_forward;
+    view.muted = session.front.muted;
+    view.volume_percent = session.front.volume_percent;
+    view.fullscreen = screen.fullscreen;
+    view.scale = screen.placement.scale;
+    view.recent_files = session.recent;
+    return view;
+}
+
+bool same_view(const WindowUiView& a, const WindowUiView& b) {
+    return a.status_first == b.status_first && a.status_second == b.status_second && a.notice == b.notice &&
+           a.status_visible == b.status_visible && a.paused == b.paused && a.fast_forward == b.fast_forward &&
+           a.muted == b.muted && a.volume_percent == b.volume_percent && a.fullscreen == b.fullscreen &&
+           a.recent_files == b.recent_files;
+}
+
+void handle_requests(Session& session, Screen& screen, const WindowUiRequest& request) {
+    if (request.action != WindowAction::none) apply_window_action(session, screen, request.action);
+    if (!request.open_path.empty()) open_walker(session, request.open_path);
+    if (request.scale != 0) set_scale(session, screen, request.scale);
+    if (request.volume_percent >= 0) {
+        session.front.volume_percent = request.volume_percent;
+        update_sound_output(session);
+    }
+}
+
+// Paints only when something visible changed: the walker's frame, the lines below it, the
+// widgets or the window itself.
+void paint_if_changed(Session& session, Screen& screen, u32 now_ms) {
+    if (session.message_until != 0 && static_cast<i32>(now_ms - session.message_until) >= 0) session.message.clear();
+    WindowUiView view = view_of(session, screen, now_ms);
+    const bool frame_changed = std::memcmp(session.shown_frame, session.machine.frame, FRAME_SIZE) != 0;
+    if (!session.redraw && !frame_changed && !window_ui_animating() && same_view(view, session.shown_view)) return;
+
+    screen.placement = current_placement(session, screen);
+    view.scale = screen.placement.scale;
+    if (frame_changed || session.redraw) fill_texture(session.machine, screen.texture);
+    const u32 surround = DISPLAY_SURROUND;
+    SDL_SetRenderDrawColor(screen.renderer, (surround >> 16) & 0xFF, (surround >> 8) & 0xFF, surround & 0xFF, 0xFF);
+    SDL_RenderClear(screen.renderer);
+    const SDL_Rect target{screen.placement.x, screen.placement.y, screen.placement.width, screen.placement.height};
+    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &target);
+    WindowUiRequest request = build_window_ui(view);
+    render_window_ui();
+    SDL_RenderPresent(screen.renderer);
+
+    std::memcpy(session.shown_frame, session.machine.frame, FRAME_SIZE);
+    session.shown_view = view;
+    session.redraw = false;
+    handle_requests(session, screen, request);
+}
+
+void update_title(Session& session, Screen& screen) {
+    std::string title = window_title(file_name_of(session.eeprom_path), session.machine.motion_mode);
+    if (title == screen.title) return;
+    SDL_SetWindowTitle(screen.window, title.c_str());
+    screen.title = title;
+}
+
+}  // namespace
+
 int run_interactive(Machine& machine, int scale, const std::string& eeprom_path) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return report_sdl_error();
+    std::setlocale(LC_CTYPE, "");  // the window title in the desktop's encoding (numbers stay "C")
+    if (!environment_set("DISPLAY") && !environment_set("WAYLAND_DISPLAY") && !environment_set("SDL_VIDEODRIVER"))
+        return report_no_display();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return report_sdl_error();
+    if (!has_visible_video_driver()) return report_no_display();
     Screen screen;
     if (!open_screen(screen, scale)) return report_sdl_error();
-    open_audio(machine);
+    open_audio_output(machine);
     boot_device(machine, eeprom_path);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
+    Session session(machine, eeprom_path);
+    session.recent = remember_recent_file(recent_files_list_path(), eeprom_path);
     u32 last_tick = SDL_GetTicks();
     u32 last_save = last_tick;
-    bool running = true;
-    while (running) {
-        const u64 pass_start = SDL_GetPerformanceCounter();
-        running = take_events(machine);
+    while (session.running) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_before_next_pass(session, SDL_GetTicks())));
         const u32 now_ms = SDL_GetTicks();
-        firmware_tick(machine, now_ms - last_tick);  // unsigned: the counter may wrap
+        run_device(session, now_ms - last_tick);  // unsigned: the counter may wrap
+        last_tick = now_ms;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) take_event(session, screen, event);
         if (now_ms - last_save >= SAVE_INTERVAL_MS) {
-            save_files(machine, eeprom_path);
+            save_files(machine, session.eeprom_path);
             last_save = now_ms;
         }
         if (machine.ir_enabled) flush_ir(machine);
-        paint_frame(machine, screen);
-        SDL_SetWindowTitle(screen.window, window_title_for(machine.motion_mode));
-        last_tick = now_ms;
-        if (running) wait_out_frame(pass_start);
+        paint_if_changed(session, screen, now_ms);
+        update_title(session, screen);
     }
 
-    save_files(machine, eeprom_path);
-    if (machine.audio_device != 0) SDL_CloseAudioDevice(machine.audio_device);
-    machine.audio_device = 0;
+    save_files(machine, session.eeprom_path);
+    close_audio_output(machine);
+    close_window_ui();
     SDL_Quit();
     return 0;
 }

@@ -16,19 +16,27 @@ void toggle_motion(Machine& machine, i32 mode) {
 
 }  // namespace
 
-bool apply_key_event(Machine& machine, SDL_Keycode key, bool pressed, bool repeat) {
+u8 button_for_key(SDL_Keycode key) {
     switch (key) {
     case SDLK_RETURN:
     case SDLK_SPACE:
     case SDLK_DOWN:
-        set_button(machine, HOST_BUTTON_CENTRE, pressed);
-        return false;
+        return HOST_BUTTON_CENTRE;
     case SDLK_LEFT:
-        set_button(machine, HOST_BUTTON_LEFT, pressed);
-        return false;
+        return HOST_BUTTON_LEFT;
     case SDLK_RIGHT:
-        set_button(machine, HOST_BUTTON_RIGHT, pressed);
+        return HOST_BUTTON_RIGHT;
+    default:
+        return 0;
+    }
+}
+
+bool apply_key_event(Machine& machine, SDL_Keycode key, bool pressed, bool repeat) {
+    if (u8 button = button_for_key(key)) {
+        set_button(machine, button, pressed);
         return false;
+    }
+    switch (key) {
     case SDLK_ESCAPE:
         return true;
     case SDLK_r:

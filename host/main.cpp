@@ -8,12 +8,12 @@
 
 #include "host/command_line.h"
 #include "host/eeprom_file.h"
-#include "host/file_dialog.h"
 #include "host/headless_runner.h"
 #include "host/host_services.h"
 #include "host/interactive_loop.h"
 #include "host/ir_link.h"
 #include "host/rom_check.h"
+#include "host/walker_switch.h"
 
 namespace {
 
@@ -38,12 +38,6 @@ UserDataFolder ask_for_user_data_folder() {
     return result;
 }
 
-std::optional<std::string> ask_for_eeprom() {
-    return ask_for_file("Open a Stepwalker EEPROM (64 KB); a new name starts a blank walker",
-                        {{"Stepwalker EEPROM (*.bin;*.sav;*.eep)", "*.bin;*.sav;*.eep"}, {"All files", "*.*"}},
-                        FileChoice::existing_or_new);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +59,7 @@ int main(int argc, char** argv) {
     machine.rom_window = rom_window;
 
     std::optional<std::string> eeprom_path = options.eeprom_path;
-    if (!eeprom_path && !headless) eeprom_path = ask_for_eeprom();
+    if (!eeprom_path && !headless) eeprom_path = ask_for_walker_file();
     if (!eeprom_path) {
         print_usage(stderr, program_name);
         return 1;

@@ -64,6 +64,12 @@ bool check_candidate(const RomSearch& search, const std::string& path, RomCandid
     return false;
 }
 
+// A copy that is already installed and the same is left alone, and nothing is said.
+bool installed_copy_matches(const std::string& installed_path, const std::vector<u8>& image) {
+    RomCandidate installed = verify_rom_file(installed_path);
+    return installed.verdict == RomVerdict::valid && installed.image == image;
+}
+
 std::optional<std::string> ask_for_rom() {
     return ask_for_file("Choose the walker's ROM dump (PWROM.bin, 48 KB)",
                         {{"ROM dump (*.bin)", "*.bin"}, {"All files", "*.*"}}, FileChoice::existing_file);
@@ -140,6 +146,7 @@ bool find_and_install_rom(const RomSearch& search, u8* window) {
         if (!check_candidate(search, path, candidate)) return false;
     }
     if (!search.installed_path.empty() && path != search.installed_path &&
+        !installed_copy_matches(search.installed_path, candidate.image) &&
         replace_file_contents(search.installed_path, candidate.image.data(), ROM_SIZE))
         std::printf("Installed the ROM as %s\n", search.installed_path.c_str());
     std::memcpy(window, candidate.image.data() + (ROM_SIZE - ROM_WINDOW_SIZE), ROM_WINDOW_SIZE);

@@ -79,6 +79,30 @@ TEST_F(RomSearchRuns, NamingTheInstalledCopyInstallsNothing) {
     EXPECT_EQ(again.out, "");
 }
 
+// --rom on every start (as run.sh and the desktop entry do): installed and reported once, and
+// again only when the installed copy went missing or changed.
+TEST_F(RomSearchRuns, TheRomOptionInstallsOnlyWhenTheCopyIsMissingOrDifferent) {
+    copy_open_rom(work / "rom.bin");
+    const std::string installed_message = "Installed the ROM as " + installed + "\n";
+    std::vector<u8> damaged = open_rom_image();
+    damaged[0x1234] ^= 0xFF;
+    struct Step {
+        const char* before;  // what happens to the installed copy before the run
+        bool reported;
+    };
+    const Step steps[] = {{"nothing installed yet", true}, {"left alone", false}, {"left alone", false},
+                          {"damaged", true},               {"left alone", false}, {"removed", true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.before);
+        if (std::string(step.before) == "damaged") write_file(installed, damaged);
+        if (std::string(step.before) == "removed") std::remove(installed.c_str());
+        ProgramResult result = run({"--rom", "rom.bin"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, step.reported ? installed_message : "");
+        EXPECT_EQ(read_file(installed), open_rom_image());
+    }
+}
+
 TEST_F(RomSearchRuns, DamagedInstalledCopyIsReplacedFromTheWorkingDirectory) {
     copy_open_rom(work / "PWROM.bin");
     ASSERT_EQ(run({}).status, 0);  // installs from the working directory

@@ -1,20 +1,57 @@
-# Sourced by the window session scripts: a watchdog for the program under test and the wait
-# for its window on the virtual display.
+# Sourced by the window session scripts: a watchdog for the program under test, the wait for
+# its window on the virtual display, and helpers that read what the program saved.
 
-# A program that doesn't react ends after 40 s instead of outliving the test.
+# A program that doesn't react ends after $2 seconds (default 40) instead of outliving the test.
 watch_program() {
-  (for tenth in $(seq 1 400); do sleep 0.1; kill -0 "$1" 2>/dev/null || exit 0; done; kill "$1") &
+  (for tenth in $(seq 1 $((${2:-40} * 10))); do sleep 0.1; kill -0 "$1" 2>/dev/null || exit 0; done; kill "$1") &
 }
 
-# Sets $window to the program's window, or reports "window=none", stops program $1 and exits.
+# Sets $window to the program's window (found by its class: the title is UTF-8), or reports
+# "window=none", stops program $1 and exits. Waits up to $2 seconds (default 20).
 wait_for_window() {
   window=""
-  for attempt in $(seq 1 200); do
-    window=$(xdotool search --onlyvisible --name '^Stepwalker' 2>/dev/null | head -n 1)
+  for attempt in $(seq 1 $((${2:-20} * 10))); do
+    window=$(xdotool search --onlyvisible --classname '^stepwalker$' 2>/dev/null | head -n 1)
     [ -n "$window" ] && return 0
     sleep 0.1
   done
   echo "window=none"
   kill "$1"
   exit 3
+}
+
+# The title of $window.
+window_title() {
+  xprop -id "$window" _NET_WM_NAME | sed -n 's/^[^"]*"\(.*\)"$/\1/p'
+}
+
+# Waits up to 20 s for the window's title to contain $1; prints the title.
+wait_for_title() {
+  for attempt in $(seq 1 200); do
+    title=$(window_title)
+    case "$title" in *"$1"*) break ;; esac
+    sleep 0.1
+  done
+  echo "$title"
+}
+
+# Ctrl+S, then waits up to 20 s for the fresh save state of walker $1 and copies it to $2.
+save_state_as() {
+  rm -f "$1.state"
+  xdotool key ctrl+s
+  for attempt in $(seq 1 200); do
+    [ -f "$1.state" ] && break
+    sleep 0.1
+  done
+  cp "$1.state" "$2" 2>/dev/null || echo "missing_save=$2"
+}
+
+# power_state of a save state: bits 3–4 of activity_flags, RAM 0xF7B6, at offset 4 + 0x36.
+power_state_of() {
+  echo $((($(od -An -tu1 -j 58 -N1 "$1" | tr -d ' ') >> 3) & 3))
+}
+
+# Wall-clock seconds with fractions.
+wall_seconds() {
+  date +%s.%N
 }
