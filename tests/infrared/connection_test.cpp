@@ -101,7 +101,8 @@ protected:
 };
 
 TEST_F(Connection, WithNoPeerItAdvertisesTwentyTimesThenEndsWithNothingHeard) {
-    run_ms(5000);
+    // In steps, so that the result screen is seen before it times out on its own.
+    for (int ms = 0; ms < 5000 && connecting(); ms += 10) run_ms(10);
     ASSERT_FALSE(connecting());
     ASSERT_EQ(wire.sent.size(), 20u);
     for (std::size_t i = 0; i < wire.sent.size(); ++i) {
