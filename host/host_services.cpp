@@ -5,50 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+
 namespace {
 Machine& machine_of(void* user) { return *static_cast<Machine*>(user); }
 }  // namespace
 
 void install_host_services(Machine& machine) {
-    HostServices& services = machine.services;
-    services.user = &machine;
-    services.frame_out = host_frame_out;
-    services.read_buttons = host_read_buttons;
-    services.eeprom_read = host_eeprom_read;
-    services.eeprom_write = host_eeprom_write;
-    services.read_motion = host_read_motion;
-    services.set_tone = host_set_tone;
-}
-
-void host_frame_out(void* user, const u8* frame) { std::memcpy(machine_of(user).frame, frame, FRAME_SIZE); }
-
-u8 host_read_buttons(void* user) { return machine_of(user).buttons; }
-
-void host_eeprom_read(void* user, u16 address, u8* destination, u16 count) {
-    const Machine& machine = machine_of(user);
-    for (u16 i = 0; i < count; ++i) destination[i] = machine.eeprom[static_cast<u16>(address + i)];
-}
-
-void host_eeprom_write(void* user, u16 address, const u8* source, u16 count) {
-    Machine& machine = machine_of(user);
-    for (u16 i = 0; i < count; ++i) machine.eeprom[static_cast<u16>(address + i)] = source[i];
-}
-
-// A smooth periodic signal that depends only on device time and the motion mode:
-// z swings at the step rate (2 Hz walking, 2.5 Hz running), x at half of it.
-void host_read_motion(void* user, i8* x, i8* y, i8* z) {
-    const Machine& machine = machine_of(user);
-    double amplitude = 1.0;
-    double rate = 4.0 * M_PI;  // rad/s
-    if (machine.motion_mode == 0) amplitude = 0.0;
-    if (machine.motion_mode == 2) {
-        amplitude = 1.5;
-        rate = 5.0 * M_PI;
-    }
-    double t = static_cast<double>(machine.now) * (1.0 / 32768.0);
-    *x = static_cast<i8>(static_cast<u8>(std::lround(std::sin((0.5 * rate) * t) * (12.0 * amplitude))));
-    *y = static_cast<i8>(static_cast<u8>(std::lround(std::sin(1.0 + rate * t) * (6.0 * amplitude))));
-    *z = static_cast<i8>(static_cast<u8>(std::lround(std::sin(rate * t) * (40.0 * amplitude) + 64.0)));
+    install_memory_services(machine);
+    machine.services.set_tone = host_set_tone;
 }
 
 // The audio thread reads frequency and level together, so both change under the device lock.

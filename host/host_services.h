@@ -3,15 +3,11 @@
 #pragma once
 
 #include "device/machine.h"
+#include "frontend/memory_services.h"
 
 // Fills slots 0–6 of machine.services (user = the machine); slots 7–9 are left as they are.
 void install_host_services(Machine& machine);
 
-void host_frame_out(void* user, const u8* frame);
-u8 host_read_buttons(void* user);
-void host_eeprom_read(void* user, u16 address, u8* destination, u16 count);
-void host_eeprom_write(void* user, u16 address, const u8* source, u16 count);
-void host_read_motion(void* user, i8* x, i8* y, i8* z);
 void host_set_tone(void* user, u32 frequency, u8 level);
 
 // The audio device's callback: 48000 Hz mono signed 16-bit square wave whose phase carries

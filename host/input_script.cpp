@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/motion_mode.h"
+#include "frontend/motion_mode.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "host/key_map.h"
 
-#include "host/motion_mode.h"
+#include "frontend/motion_mode.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/key_map.h"
-#include "host/motion_mode.h"
+#include "frontend/motion_mode.h"
 #include "support/test_machine.h"
 
 namespace {

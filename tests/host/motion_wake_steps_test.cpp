@@ -6,7 +6,7 @@
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
-#include "host/motion_mode.h"
+#include "frontend/motion_mode.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/motion_mode.h"
+#include "frontend/motion_mode.h"
 
 void change_motion_mode(Machine& machine, i32 mode) {
     bool starts_moving = machine.motion_mode == MOTION_STILL && (mode == MOTION_WALKING || mode == MOTION_RUNNING);

@@ -1,4 +1,4 @@
-// The one way the host changes the walker's motion (keyboard and input script alike).
+// The one way a front end changes the walker's motion (keys, input script, page buttons).
 #pragma once
 
 #include "device/machine.h"

@@ -1,0 +1,29 @@
+#include "frontend/motion_synthesis.h"
+
+#include <cmath>
+
+#include "frontend/motion_mode.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+i8 low_byte(long value) { return static_cast<i8>(static_cast<u8>(value)); }
+
+}  // namespace
+
+MotionSample synthesised_motion(i32 motion_mode, u64 now) {
+    double amplitude = 1.0;
+    double rate = 4.0 * PI;  // rad/s
+    if (motion_mode == MOTION_STILL) amplitude = 0.0;
+    if (motion_mode == MOTION_RUNNING) {
+        amplitude = 1.5;
+        rate = 5.0 * PI;
+    }
+    double t = static_cast<double>(now) * (1.0 / 32768.0);
+    return MotionSample{
+        low_byte(std::lround(std::sin((0.5 * rate) * t) * (12.0 * amplitude))),
+        low_byte(std::lround(std::sin(1.0 + rate * t) * (6.0 * amplitude))),
+        low_byte(std::lround(std::sin(rate * t) * (40.0 * amplitude) + 64.0)),
+    };
+}

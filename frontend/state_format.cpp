@@ -1,0 +1,149 @@
+#include "frontend/state_format.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "firmware/timing/cold_boot.h"
+
+namespace {
+
+constexpr u8 STATE_MAGIC[4] = {'P', 'W', 'S', 1};  // magic, then the version
+
+// One field of the device core: where it lies in the record, the width of one value in bytes
+// (each stored big-endian) and how many values it holds.
+struct StateField {
+    std::size_t offset;
+    std::size_t width;
+    std::size_t count;
+};
+
+#define MACHINE_FIELD(member, width) \
+    StateField { offsetof(Machine, member), width, sizeof(Machine::member) / (width) }
+#define LCD_FIELD(member, width)                                                     \
+    StateField {                                                                     \
+        offsetof(Machine, lcd) + offsetof(LcdController, member), width,             \
+            sizeof(LcdController::member) / (width)                                  \
+    }
+
+// The file's layout after the magic and version, in file order.
+constexpr StateField STATE_FIELDS[] = {
+    MACHINE_FIELD(ram, 1),
+    LCD_FIELD(vram, 1),
+    LCD_FIELD(page, 1),
+    LCD_FIELD(column, 1),
+    LCD_FIELD(start_line, 1),
+    LCD_FIELD(contrast, 1),
+    LCD_FIELD(display_on, 1),
+    LCD_FIELD(power_save, 1),
+    LCD_FIELD(command, 1),
+    LCD_FIELD(command_length, 1),
+    MACHINE_FIELD(now, 8),
+    MACHINE_FIELD(clock_second, 1),
+    MACHINE_FIELD(clock_minute, 1),
+    MACHINE_FIELD(clock_hour, 1),
+    MACHINE_FIELD(quarter_phase, 1),
+    MACHINE_FIELD(next_quarter, 8),
+    MACHINE_FIELD(pending_events, 1),
+    MACHINE_FIELD(event_mask, 1),
+    MACHINE_FIELD(sampling_enabled, 1),
+    MACHINE_FIELD(next_sample, 8),
+    MACHINE_FIELD(sound_enabled, 1),
+    MACHINE_FIELD(sound_output, 1),
+    MACHINE_FIELD(sound_running, 1),
+    MACHINE_FIELD(sound_period, 2),
+    MACHINE_FIELD(sound_duty_a, 2),
+    MACHINE_FIELD(sound_duty_b, 2),
+    MACHINE_FIELD(sound_last_event, 8),
+    MACHINE_FIELD(wake_request, 1),
+    MACHINE_FIELD(host_buttons, 1),
+    MACHINE_FIELD(events_held, 1),
+    MACHINE_FIELD(ir_time_base, 8),
+};
+
+#undef MACHINE_FIELD
+#undef LCD_FIELD
+
+u64 load_native(const u8* field, std::size_t width) {
+    switch (width) {
+    case 2: {
+        u16 value;
+        std::memcpy(&value, field, 2);
+        return value;
+    }
+    case 8: {
+        u64 value;
+        std::memcpy(&value, field, 8);
+        return value;
+    }
+    default:
+        return *field;
+    }
+}
+
+void store_native(u8* field, std::size_t width, u64 value) {
+    switch (width) {
+    case 2: {
+        u16 narrow = static_cast<u16>(value);
+        std::memcpy(field, &narrow, 2);
+        break;
+    }
+    case 8:
+        std::memcpy(field, &value, 8);
+        break;
+    default:
+        *field = static_cast<u8>(value);
+    }
+}
+
+void write_big_endian(u8* out, std::size_t width, u64 value) {
+    for (std::size_t i = 0; i < width; ++i) out[i] = static_cast<u8>(value >> (8 * (width - 1 - i)));
+}
+
+u64 read_big_endian(const u8* in, std::size_t width) {
+    u64 value = 0;
+    for (std::size_t i = 0; i < width; ++i) value = (value << 8) | in[i];
+    return value;
+}
+
+}  // namespace
+
+std::size_t transfer_state(StateDirection direction, u8* buffer, Machine& record) {
+    std::size_t cursor = 0;
+    if (direction == StateDirection::machine_to_buffer) std::memcpy(buffer, STATE_MAGIC, sizeof STATE_MAGIC);
+    cursor += sizeof STATE_MAGIC;  // reading skips them: the caller has checked them
+    u8* base = reinterpret_cast<u8*>(&record);
+    for (const StateField& field : STATE_FIELDS) {
+        for (std::size_t i = 0; i < field.count; ++i) {
+            u8* value = base + field.offset + i * field.width;
+            if (direction == StateDirection::machine_to_buffer)
+                write_big_endian(buffer + cursor, field.width, load_native(value, field.width));
+            else
+                store_native(value, field.width, read_big_endian(buffer + cursor, field.width));
+            cursor += field.width;
+        }
+    }
+    return cursor;
+}
+
+std::size_t state_length() {
+    static const std::size_t length = [] {
+        auto scratch_record = std::make_unique<Machine>();
+        std::vector<u8> scratch_buffer(STATE_BUFFER_SIZE);
+        return transfer_state(StateDirection::machine_to_buffer, scratch_buffer.data(), *scratch_record);
+    }();
+    return length;
+}
+
+bool is_readable_state(const u8* bytes, std::size_t count) {
+    return count == state_length() && std::memcmp(bytes, STATE_MAGIC, sizeof STATE_MAGIC) == 0;
+}
+
+void load_state(Machine& machine, const u8* bytes) {
+    clear_device_core(machine);
+    machine.host = nullptr;
+    transfer_state(StateDirection::buffer_to_machine, const_cast<u8*>(bytes), machine);
+    machine.host = &machine.services;
+    restore_tone_from_sound_timer(machine);
+}

@@ -1,0 +1,26 @@
+// The save state's format, shared by every front end: the running device core (RAM, display
+// controller, time base, sound timer) as 6216 bytes, magic "PWS", version 1, every multi-byte
+// field big-endian. Where the bytes are kept (a file, the browser's storage) is the front end's.
+#pragma once
+
+#include <cstddef>
+
+#include "device/machine.h"
+
+constexpr std::size_t STATE_BUFFER_SIZE = 65536;
+
+enum class StateDirection { machine_to_buffer, buffer_to_machine };
+
+// The one routine that knows the layout. Writing, it stores the magic, the version and every
+// field of the record into the buffer; reading, it skips the magic and version and loads the
+// fields into the record. Returns the final cursor: the format's length.
+std::size_t transfer_state(StateDirection direction, u8* buffer, Machine& record);
+
+// The format's length, measured by a write into scratch storage.
+std::size_t state_length();
+
+// True when `bytes` of `count` are a state this version reads: the right length, "PWS", version 1.
+bool is_readable_state(const u8* bytes, std::size_t count);
+
+// Restores the device core from a readable state and tells the host the buzzer's tone.
+void load_state(Machine& machine, const u8* bytes);

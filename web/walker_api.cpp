@@ -1,0 +1,161 @@
+// The page's interface to the walker: one Machine in the module's memory, buffers the page
+// fills and reads through pointers, and plain functions the page calls. The page keeps
+// the bytes (browser storage, files); this side never touches either.
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "device/address_access.h"
+#include "device/ram_map.h"
+#include "firmware/timing/cold_boot.h"
+#include "firmware/firmware_tick.h"
+#include "frontend/memory_services.h"
+#include "frontend/motion_mode.h"
+#include "frontend/motion_synthesis.h"
+#include "frontend/state_format.h"
+#include "frontend/real_time.h"
+
+namespace {
+
+constexpr u32 ROM_SIZE = 49152;  // the ROM's asset window is its last 1338 bytes
+constexpr u32 ROM_SIGNATURE = 0xBF98;  // ROM window bytes a formatted EEPROM starts with
+constexpr int SIGNATURE_LENGTH = 8;
+
+Machine machine;
+u8 rom_image[ROM_SIZE];
+u8 rom_window[ROM_WINDOW_SIZE];
+u8 transfer_buffer[STATE_BUFFER_SIZE];  // save states in and out
+RealTimeClock real_time;
+bool frame_changed = false;
+
+// The phone's accelerometer, once the page feeds it: the walker samples the latest reading.
+bool phone_motion = false;
+MotionSample phone_sample{0, 0, 64};
+
+void page_frame_out(void* user, const u8* frame) {
+    host_frame_out(user, frame);
+    frame_changed = true;
+}
+
+void page_read_motion(void* user, i8* x, i8* y, i8* z) {
+    if (!phone_motion) {
+        host_read_motion(user, x, y, z);
+        return;
+    }
+    *x = phone_sample.x;
+    *y = phone_sample.y;
+    *z = phone_sample.z;
+}
+
+// The buzzer: the page reads the tone each frame and drives its oscillator.
+void page_set_tone(void* user, u32 frequency, u8 level) {
+    Machine& walker = *static_cast<Machine*>(user);
+    walker.tone_frequency = frequency;
+    walker.tone_level = level;
+}
+
+void install_page_services() {
+    install_memory_services(machine);
+    machine.services.frame_out = page_frame_out;
+    machine.services.read_motion = page_read_motion;
+    machine.services.set_tone = page_set_tone;
+}
+
+i8 clamp_to_byte(double value) {
+    if (std::isnan(value)) return 0;
+    if (value > 127.0) return 127;
+    if (value < -128.0) return -128;
+    return static_cast<i8>(std::lround(value));
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE u8* walker_rom_buffer() { return rom_image; }
+EMSCRIPTEN_KEEPALIVE u8* walker_eeprom() { return machine.eeprom; }
+EMSCRIPTEN_KEEPALIVE u8* walker_state_buffer() { return transfer_buffer; }
+EMSCRIPTEN_KEEPALIVE u8* walker_frame() { return machine.frame; }
+EMSCRIPTEN_KEEPALIVE u32 walker_eeprom_size() { return EEPROM_SIZE; }
+
+// Takes the asset window from the ROM image the page put in walker_rom_buffer; 0 when the
+// length is not a ROM's.
+EMSCRIPTEN_KEEPALIVE int walker_install_rom(u32 length) {
+    if (length != ROM_SIZE) return 0;
+    std::memcpy(rom_window, rom_image + ROM_SIZE - ROM_WINDOW_SIZE, ROM_WINDOW_SIZE);
+    machine.rom_window = rom_window;
+    return 1;
+}
+
+// 1 when the EEPROM image is neither blank nor formatted for this ROM: booting would
+// format it over.
+EMSCRIPTEN_KEEPALIVE int walker_eeprom_is_foreign() {
+    bool blank = true;
+    for (u8 byte : machine.eeprom) blank = blank && byte == 0xFF;
+    if (blank) return 0;
+    for (int i = 0; i < SIGNATURE_LENGTH; ++i)
+        if (machine.eeprom[i] != rom_window[ROM_SIGNATURE - ROM_WINDOW_START + i]) return 1;
+    return 0;
+}
+
+// Boots the walker from the EEPROM image already in place: restores the save state of
+// `state_length` bytes in the state buffer when it is one this version reads, cold-boots
+// otherwise. Returns 1 when the state was restored.
+EMSCRIPTEN_KEEPALIVE int walker_boot(u32 state_length) {
+    install_page_services();
+    machine.buttons = 0;
+    change_motion_mode(machine, MOTION_STILL);
+    real_time = RealTimeClock{};
+    frame_changed = true;
+    if (is_readable_state(transfer_buffer, state_length)) {
+        load_state(machine, transfer_buffer);
+        return 1;
+    }
+    cold_boot(machine);
+    return 0;
+}
+
+// Serialises the running device into the state buffer; returns its length.
+EMSCRIPTEN_KEEPALIVE u32 walker_save_state() {
+    return static_cast<u32>(transfer_state(StateDirection::machine_to_buffer, transfer_buffer, machine));
+}
+
+// Runs device time forward by real milliseconds; the fractions of a tick carry over, so the
+// walker's clock keeps real time however the page slices it.
+EMSCRIPTEN_KEEPALIVE void walker_run_real_time(double elapsed_ms) {
+    u32 whole_ms = real_time_step(real_time, elapsed_ms);
+    firmware_tick(machine, whole_ms);
+}
+
+// One firmware tick of exactly `elapsed_ms`, as the headless runner takes them.
+EMSCRIPTEN_KEEPALIVE void walker_tick(u32 elapsed_ms) { firmware_tick(machine, elapsed_ms); }
+
+// 1 once after the frame changed.
+EMSCRIPTEN_KEEPALIVE int walker_take_frame_change() {
+    bool changed = frame_changed;
+    frame_changed = false;
+    return changed ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void walker_set_buttons(u8 buttons) { machine.buttons = buttons; }
+EMSCRIPTEN_KEEPALIVE void walker_set_motion_mode(i32 mode) { change_motion_mode(machine, mode); }
+EMSCRIPTEN_KEEPALIVE i32 walker_motion_mode() { return machine.motion_mode; }
+
+// The phone's acceleration including gravity in m/s²; 1 g reads 64, clamped to a signed byte.
+EMSCRIPTEN_KEEPALIVE void walker_set_phone_motion(double x, double y, double z) {
+    constexpr double READING_PER_MS2 = 64.0 / 9.80665;
+    phone_motion = true;
+    phone_sample = MotionSample{clamp_to_byte(x * READING_PER_MS2), clamp_to_byte(y * READING_PER_MS2),
+                                clamp_to_byte(z * READING_PER_MS2)};
+}
+
+EMSCRIPTEN_KEEPALIVE void walker_stop_phone_motion() { phone_motion = false; }
+
+EMSCRIPTEN_KEEPALIVE u32 walker_tone_frequency() { return machine.tone_frequency; }
+EMSCRIPTEN_KEEPALIVE u32 walker_tone_level() { return machine.tone_level; }
+EMSCRIPTEN_KEEPALIVE u32 walker_today_steps() { return read_be32(machine, ram::today_steps); }
+EMSCRIPTEN_KEEPALIVE u32 walker_screen_state() { return ram_read(machine, ram::screen_state); }
+EMSCRIPTEN_KEEPALIVE double walker_device_seconds() { return static_cast<double>(machine.now) / 32768.0; }
+
+}  // extern "C"
