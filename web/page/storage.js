@@ -45,6 +45,8 @@ export function saveWalkerNow(record, key = 'current') {
   if (!database) return false;
   const transaction = database.transaction(STORE, 'readwrite');
   transaction.objectStore(STORE).put(record, key);
+  // Commit now: a page that is going away aborts the transactions it left open.
+  if (typeof transaction.commit === 'function') transaction.commit();
   return true;
 }
 
