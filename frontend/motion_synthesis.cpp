@@ -8,7 +8,18 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
+constexpr double STANDARD_GRAVITY = 9.80665;  // m/s²
+constexpr double READING_PER_G = 64.0;
+
 i8 low_byte(long value) { return static_cast<i8>(static_cast<u8>(value)); }
+
+i8 clamped_reading(double acceleration) {
+    double reading = acceleration * (READING_PER_G / STANDARD_GRAVITY);
+    if (std::isnan(reading)) return 0;
+    if (reading >= 127.0) return 127;
+    if (reading <= -128.0) return -128;
+    return static_cast<i8>(std::lround(reading));
+}
 
 }  // namespace
 
@@ -26,4 +37,8 @@ MotionSample synthesised_motion(i32 motion_mode, u64 now) {
         low_byte(std::lround(std::sin(1.0 + rate * t) * (6.0 * amplitude))),
         low_byte(std::lround(std::sin(rate * t) * (40.0 * amplitude) + 64.0)),
     };
+}
+
+MotionSample motion_from_acceleration(double x, double y, double z) {
+    return MotionSample{clamped_reading(x), clamped_reading(y), clamped_reading(z)};
 }

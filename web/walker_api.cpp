@@ -1,9 +1,13 @@
 // The page's interface to the walker: one Machine in the module's memory, buffers the page
 // fills and reads through pointers, and plain functions the page calls. The page keeps
-// the bytes (browser storage, files); this side never touches either.
+// the bytes (browser storage, files); this side never touches either. Declared for the
+// tests in web/walker_api.h.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE  // built natively for the tests
+#endif
 
-#include <cmath>
 #include <cstring>
 
 #include "device/address_access.h"
@@ -15,6 +19,7 @@
 #include "frontend/motion_synthesis.h"
 #include "frontend/state_format.h"
 #include "frontend/real_time.h"
+#include "web/walker_api.h"
 
 namespace {
 
@@ -60,13 +65,6 @@ void install_page_services() {
     machine.services.frame_out = page_frame_out;
     machine.services.read_motion = page_read_motion;
     machine.services.set_tone = page_set_tone;
-}
-
-i8 clamp_to_byte(double value) {
-    if (std::isnan(value)) return 0;
-    if (value > 127.0) return 127;
-    if (value < -128.0) return -128;
-    return static_cast<i8>(std::lround(value));
 }
 
 }  // namespace
@@ -144,10 +142,8 @@ EMSCRIPTEN_KEEPALIVE i32 walker_motion_mode() { return machine.motion_mode; }
 
 // The phone's acceleration including gravity in m/s²; 1 g reads 64, clamped to a signed byte.
 EMSCRIPTEN_KEEPALIVE void walker_set_phone_motion(double x, double y, double z) {
-    constexpr double READING_PER_MS2 = 64.0 / 9.80665;
     phone_motion = true;
-    phone_sample = MotionSample{clamp_to_byte(x * READING_PER_MS2), clamp_to_byte(y * READING_PER_MS2),
-                                clamp_to_byte(z * READING_PER_MS2)};
+    phone_sample = motion_from_acceleration(x, y, z);
 }
 
 EMSCRIPTEN_KEEPALIVE void walker_stop_phone_motion() { phone_motion = false; }

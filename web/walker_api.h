@@ -1,0 +1,29 @@
+// The functions the page calls (web/page/main.js), declared for native tests.
+#pragma once
+
+#include "device/machine.h"
+
+extern "C" {
+u8* walker_rom_buffer();
+u8* walker_eeprom();
+u8* walker_state_buffer();
+u8* walker_frame();
+u32 walker_eeprom_size();
+int walker_install_rom(u32 length);
+int walker_eeprom_is_foreign();
+int walker_boot(u32 state_length);
+u32 walker_save_state();
+void walker_run_real_time(double elapsed_ms);
+void walker_tick(u32 elapsed_ms);
+int walker_take_frame_change();
+void walker_set_buttons(u8 buttons);
+void walker_set_motion_mode(i32 mode);
+i32 walker_motion_mode();
+void walker_set_phone_motion(double x, double y, double z);
+void walker_stop_phone_motion();
+u32 walker_tone_frequency();
+u32 walker_tone_level();
+u32 walker_today_steps();
+u32 walker_screen_state();
+double walker_device_seconds();
+}
