@@ -14,6 +14,7 @@
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
+#include "firmware/timing/power_states.h"
 #include "frontend/memory_services.h"
 #include "frontend/motion_mode.h"
 #include "frontend/motion_synthesis.h"
@@ -151,6 +152,8 @@ EMSCRIPTEN_KEEPALIVE void walker_stop_phone_motion() { phone_motion = false; }
 EMSCRIPTEN_KEEPALIVE u32 walker_tone_frequency() { return machine.tone_frequency; }
 EMSCRIPTEN_KEEPALIVE u32 walker_tone_level() { return machine.tone_level; }
 EMSCRIPTEN_KEEPALIVE u32 walker_today_steps() { return read_be32(machine, ram::today_steps); }
+// 0 asleep, 1 awake with the display off, 2 display on.
+EMSCRIPTEN_KEEPALIVE u32 walker_power_state() { return power_state(machine); }
 EMSCRIPTEN_KEEPALIVE u32 walker_screen_state() { return ram_read(machine, ram::screen_state); }
 EMSCRIPTEN_KEEPALIVE double walker_device_seconds() { return static_cast<double>(machine.now) / 32768.0; }
 

@@ -24,6 +24,7 @@ void walker_stop_phone_motion();
 u32 walker_tone_frequency();
 u32 walker_tone_level();
 u32 walker_today_steps();
+u32 walker_power_state();
 u32 walker_screen_state();
 double walker_device_seconds();
 }

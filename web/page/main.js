@@ -1,7 +1,7 @@
 // The page around the walker: boots it from the browser's storage (or the demo walker),
 // runs its time, paints its screen, feeds it buttons and motion, sounds its buzzer and
 // keeps it saved.
-import { loadWalker, saveWalker, saveWalkerNow, openStorage } from './storage.js';
+import { loadWalker, saveWalker, saveWalkerNow, openStorage, storageWorks } from './storage.js';
 import { Buzzer } from './sound.js';
 import { PhoneMotion } from './phone_motion.js';
 
@@ -11,7 +11,13 @@ const EEPROM_SIZE = 65536;
 const PALETTE = [  // the desktop window's four shades, level 0 to 3
   [0xb8, 0xc8, 0xa8], [0x88, 0x98, 0x78], [0x58, 0x68, 0x50], [0x28, 0x30, 0x20],
 ];
-const LOOP_MS = 25;                 // the walker samples at 16 Hz at most; 40 turns a second is plenty
+// Turns of the page's loop: quick while the phone or a button feeds the walker (it samples at
+// 16 Hz), often enough for smooth redraws (4 a second) with the display on, and slow in the
+// dark, where the synthesised motion follows device time and longer slices change nothing.
+const FED_LOOP_MS = 25;
+const DISPLAY_LOOP_MS = 50;
+const DARK_LOOP_MS = 250;
+const POWER_DISPLAY_ON = 2;
 const SAVE_EVERY_MS = 60000;
 const CATCH_UP_SLICE_MS = 1000;     // time owed beyond one slice runs in slices, asleep-fast
 const CATCH_UP_BUDGET_MS = 40;      // wall time one turn spends catching up, so the page stays live
@@ -43,6 +49,8 @@ let lastTurn = performance.now();
 let lastSave = lastTurn;
 let catchingUp = false;
 let running = !paused;
+let turnTimer = 0;
+let started = false;
 let heldButtons = 0;
 const pressedAt = new Map();
 
@@ -160,7 +168,18 @@ function turn() {
   if (running) runOwedTime();
   present();
   if (now - lastSave >= SAVE_EVERY_MS) save();
-  setTimeout(turn, LOOP_MS);
+  turnTimer = setTimeout(turn, nextTurnMs());
+}
+
+function nextTurnMs() {
+  if (catchingUp || phone.active || heldButtons !== 0) return FED_LOOP_MS;
+  return walker._walker_power_state() === POWER_DISPLAY_ON ? DISPLAY_LOOP_MS : DARK_LOOP_MS;
+}
+
+// A press must not wait for a slow turn: it may be let go before.
+function turnSoon() {
+  clearTimeout(turnTimer);
+  turnTimer = setTimeout(turn, 0);
 }
 
 // ---- saving ----
@@ -209,8 +228,13 @@ async function start() {
   const rom = await fetchBytes('PWROM.bin');
   heap().set(rom.subarray(0, Math.min(rom.length, 49152)), walker._walker_rom_buffer());
   if (!walker._walker_install_rom(rom.length)) throw new Error('PWROM.bin is not a ROM image');
-  await openStorage();
-  const stored = await loadWalker();
+  let stored = null;
+  try {
+    await openStorage();
+    stored = await loadWalker();
+  } catch (error) {
+    $('save-status').textContent = 'This browser keeps nothing for the page: download the walker to keep it.';
+  }
   if (stored && stored.eeprom) {
     putEeprom(stored.eeprom);
     walkerName = stored.name || DEMO_NAME;
@@ -220,10 +244,11 @@ async function start() {
     }
   } else {
     await bootDemo();
-    await save();
+    if (storageWorks()) await save();
   }
-  $('previous').hidden = !(await loadWalker('previous'));
+  $('previous').hidden = !(storageWorks() && await loadWalker('previous'));
   fitScreen();
+  started = true;
   turn();
 }
 
@@ -298,6 +323,7 @@ function press(bit) {
   heldButtons |= bit;
   pressedAt.set(bit, performance.now());
   pushButtons();
+  if (started) turnSoon();
 }
 
 // A tap shorter than two samples would slip between them: the release waits for the walker.
@@ -414,6 +440,7 @@ window.stepwalker = {
   },
   todaySteps: () => walker._walker_today_steps(),
   screenState: () => walker._walker_screen_state(),
+  powerState: () => walker._walker_power_state(),
   deviceSeconds: () => walker._walker_device_seconds(),
   save,
   ready: false,

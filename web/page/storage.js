@@ -51,3 +51,7 @@ export function saveWalkerNow(record, key = 'current') {
 }
 
 export { open as openStorage };
+
+export function storageWorks() {
+  return database !== null;
+}

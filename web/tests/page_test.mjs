@@ -24,6 +24,8 @@ const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const PALETTE = [[0xb8, 0xc8, 0xa8], [0x88, 0x98, 0x78], [0x58, 0x68, 0x50], [0x28, 0x30, 0x20]];
 const SCREEN_HOME = 0;
 const SCREEN_MENU = 1;
+const POWER_ASLEEP = 0;
+const POWER_DISPLAY_ON = 2;
 
 function skip(reason) {
   console.log(`skipped: ${reason}`);
@@ -284,8 +286,9 @@ test('a desktop walker opens in the page, with its save state and without', asyn
   assert.equal(await page.evaluate(() => window.stepwalker.screenState()), SCREEN_HOME);
 });
 
-test('tab CPU while standing still, over 20 s (reported, not judged)', async () => {
-  await openPage();
+// Main-thread work of the tab over 20 s of standing still, printed for the record: speed is
+// not judged here.
+async function reportTabCpu(label) {
   const session = await page.createCDPSession();
   await session.send('Performance.enable');
   const taskSeconds = async () => (await session.send('Performance.getMetrics')).metrics
@@ -295,6 +298,46 @@ test('tab CPU while standing still, over 20 s (reported, not judged)', async () 
   await new Promise((resolve) => setTimeout(resolve, 20000));
   const busy = (await taskSeconds()) - start;
   const wall = (Date.now() - wallStart) / 1000;
-  console.log(`tab CPU standing still: ${(100 * busy / wall).toFixed(2)} % (${busy.toFixed(3)} s of main-thread work in ${wall.toFixed(1)} s)`);
-  assert.ok(busy >= 0);
+  console.log(`tab CPU standing still, ${label}: ${(100 * busy / wall).toFixed(2)} % ` +
+    `(${busy.toFixed(3)} s of main-thread work in ${wall.toFixed(1)} s)`);
+  await session.detach();
+}
+
+test('tab CPU standing still with the display on', async () => {
+  await page.evaluate(() => window.stepwalker.resume());
+  assert.equal(await page.evaluate(() => window.stepwalker.powerState()), POWER_DISPLAY_ON);
+  await reportTabCpu('display on');
+});
+
+test('three hours away run when the page comes back', async () => {
+  const hours = 3;
+  // Leave the page (it saves), then date the stored walker back from a page of the same
+  // origin that runs no walker.
+  await page.goto(`${origin}/no-walker-here`);
+  const savedTicks = await page.evaluate(async (awayMs) => {
+    const db = await new Promise((resolve, reject) => {
+      const r = indexedDB.open('stepwalker');
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    const store = () => db.transaction('walker', 'readwrite').objectStore('walker');
+    const record = await new Promise((resolve) => { store().get('current').onsuccess = (e) => resolve(e.target.result); });
+    record.savedAt -= awayMs;
+    await new Promise((resolve) => { store().put(record, 'current').onsuccess = resolve; });
+    db.close();
+    return Number(new DataView(record.state.buffer).getBigUint64(6157));  // device time, big-endian ticks
+  }, hours * 3600 * 1000);
+  const savedSeconds = savedTicks / 32768;
+
+  await openPage();
+  const target = savedSeconds + hours * 3600;
+  await waitFor(() => page.evaluate(() => window.stepwalker.deviceSeconds()).then((s) => s >= target),
+    'the walker to catch up', 60000);
+  assert.ok(await page.evaluate(() => window.stepwalker.deviceSeconds()) < target + 30);
+  await waitFor(() => page.$eval('#save-status', (e) => e.textContent === 'Caught up.'), 'the note');
+});
+
+test('tab CPU standing still with the walker asleep', async () => {
+  assert.equal(await page.evaluate(() => window.stepwalker.powerState()), POWER_ASLEEP);
+  await reportTabCpu('asleep');
 });
