@@ -254,8 +254,9 @@ async function start() {
 
 // ---- opening and downloading ----
 
+// Only the first 64 KB count, for an image as for a state (a longer state is no state).
 function readFile(file) {
-  return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  return file.slice(0, EEPROM_SIZE).arrayBuffer().then((buffer) => new Uint8Array(buffer));
 }
 
 async function openFiles(files) {
@@ -268,7 +269,11 @@ async function openFiles(files) {
   }
   const image = await readFile(imageFile);
   const state = stateFile ? await readFile(stateFile) : null;
-  await saveWalker(walkerRecord(), 'previous');
+  if (storageWorks()) {
+    await saveWalker(walkerRecord(), 'previous');
+  } else if (!window.confirm('This browser keeps nothing for the page: the walker here will be gone. Open the file anyway?')) {
+    return;
+  }
   putEeprom(image);
   const notes = [];
   if (image.length < EEPROM_SIZE) notes.push(`${imageFile.name}: only ${image.length} bytes; the rest reads as blank.`);
@@ -278,10 +283,11 @@ async function openFiles(files) {
   walkerName = imageFile.name;
   const restored = boot(state);
   if (stateFile && !restored) notes.push(`${stateFile.name} isn't a save state this version reads: booting fresh.`);
-  notes.push(`Opened ${imageFile.name}${restored ? ' with its save state' : ''}. The walker that was here is kept: "Bring back the previous walker".`);
+  notes.push(`Opened ${imageFile.name}${restored ? ' with its save state' : ''}.`);
+  if (storageWorks()) notes.push('The walker that was here is kept: "Bring back the previous walker".');
   $('file-status').textContent = notes.join(' ');
-  $('previous').hidden = false;
-  await save();
+  $('previous').hidden = !storageWorks();
+  if (storageWorks()) await save();
 }
 
 async function bringBackPrevious() {
@@ -342,6 +348,9 @@ const KEY_BUTTONS = { Enter: BUTTON_CENTRE, Space: BUTTON_CENTRE, ArrowDown: BUT
 
 function onKey(event, down) {
   if (event.target instanceof HTMLInputElement) return;
+  // A page control reached with the keyboard keeps Return and Space for itself.
+  const onControl = event.target instanceof HTMLButtonElement && !event.target.classList.contains('walker-button');
+  if (onControl && (event.code === 'Enter' || event.code === 'Space')) return;
   const bit = KEY_BUTTONS[event.code];
   if (bit) {
     event.preventDefault();
@@ -420,8 +429,13 @@ $('download-state').addEventListener('click', () => download(takeState(), `${bin
 $('previous').addEventListener('click', () => bringBackPrevious());
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
-window.addEventListener('pointerdown', () => buzzer.start(), true);
-window.addEventListener('keydown', () => buzzer.start(), true);
+for (const type of ['pointerdown', 'keydown', 'touchend', 'click']) {
+  window.addEventListener(type, () => buzzer.start(), true);
+}
+// A control clicked with the mouse gives the keys back to the walker.
+for (const element of document.querySelectorAll('.controls button')) {
+  element.addEventListener('click', (event) => { if (event.detail > 0) element.blur(); });
+}
 window.addEventListener('resize', fitScreen);
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') saveWhileLeaving();
@@ -441,6 +455,7 @@ window.stepwalker = {
   todaySteps: () => walker._walker_today_steps(),
   screenState: () => walker._walker_screen_state(),
   powerState: () => walker._walker_power_state(),
+  lastSounded: () => buzzer.lastSounded,
   deviceSeconds: () => walker._walker_device_seconds(),
   save,
   ready: false,

@@ -10,6 +10,7 @@ export class Buzzer {
     this.gain = null;
     this.frequency = 0;
     this.level = 0;
+    this.lastSounded = 0;  // the last frequency that sounded, for tests
   }
 
   // Call from a user gesture.
@@ -44,5 +45,6 @@ export class Buzzer {
     if (!silent) this.oscillator.frequency.setValueAtTime(this.frequency, at);
     const gain = silent ? 0 : LEVEL_GAIN[this.level & 3];
     this.gain.gain.setValueAtTime(gain, at);
+    if (gain > 0) this.lastSounded = this.frequency;
   }
 }

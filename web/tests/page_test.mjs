@@ -185,11 +185,12 @@ test('the first visit shows the demo walker\'s home screen, pixel for pixel as t
   await page.screenshot({ path: path.join(work, 'page.png') });
 });
 
-test('a click on the centre button opens the menu', async () => {
+test('a click on the centre button opens the menu, with a beep', async () => {
   const home = (await canvasLevels()).levels;
   await page.evaluate(() => window.stepwalker.resume());
   await page.click('#button-centre');
   await waitFor(() => page.evaluate(() => window.stepwalker.screenState()).then((s) => s === SCREEN_MENU), 'the menu');
+  await waitFor(() => page.evaluate(() => window.stepwalker.lastSounded()).then((f) => f > 0), 'the beep');
   await waitFor(async () => differingPixels((await canvasLevels()).levels, home) > 100, 'the menu on the canvas');
 });
 
