@@ -272,6 +272,7 @@ test('a desktop walker opens in the page, with its save state and without', asyn
   copy(`${walker}.state`, `${next}.state`);
   runDesktop(['--headless', '0.01', '--shot', path.join(work, 'desktop-next.pgm'), next]);
 
+  const stepsHere = await page.evaluate(() => window.stepwalker.todaySteps());
   const input = await page.$('#open-file');
   await input.uploadFile(walker, `${walker}.state`);
   await waitFor(() => page.$eval('#file-status', (e) => e.textContent.startsWith('Opened desktop.bin')), 'the opened walker');
@@ -279,6 +280,12 @@ test('a desktop walker opens in the page, with its save state and without', asyn
   assert.equal(await page.evaluate(() => window.stepwalker.todaySteps()), desktopSteps);
   await page.evaluate(() => window.stepwalker.tick(10, 1));
   assert.equal(differingPixels((await canvasLevels()).levels, pgmLevels(path.join(work, 'desktop-next.pgm'))), 0);
+
+  // The walker the file replaced is kept, and comes back.
+  await page.click('#previous');
+  await waitFor(() => page.$eval('#file-status', (e) => e.textContent.startsWith('Back to demo-walker.bin')), 'the previous walker');
+  assert.equal(await page.evaluate(() => window.stepwalker.todaySteps()), stepsHere);
+  assert.notEqual(stepsHere, desktopSteps);
 
   const alone = copy(walker, path.join(work, 'alone-desktop.bin'));
   await input.uploadFile(alone);
