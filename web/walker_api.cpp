@@ -54,11 +54,24 @@ void page_read_motion(void* user, i8* x, i8* y, i8* z) {
     *z = phone_sample.z;
 }
 
-// The buzzer: the page reads the tone each frame and drives its oscillator.
+// The buzzer's changes with their device time, so that the page can play notes shorter than
+// its loop's turns on the audio clock. When the page falls behind, the last entry takes the
+// newest change, so the tone it ends on is always right.
+struct ToneChange {
+    double device_seconds;
+    u32 frequency;
+    u32 level;
+};
+constexpr int TONE_CHANGE_CAPACITY = 256;
+ToneChange tone_changes[TONE_CHANGE_CAPACITY];
+int tone_change_count = 0;
+
 void page_set_tone(void* user, u32 frequency, u8 level) {
     Machine& walker = *static_cast<Machine*>(user);
     walker.tone_frequency = frequency;
     walker.tone_level = level;
+    if (tone_change_count < TONE_CHANGE_CAPACITY) ++tone_change_count;
+    tone_changes[tone_change_count - 1] = ToneChange{static_cast<double>(walker.now) / 32768.0, frequency, level};
 }
 
 void install_page_services() {
@@ -107,6 +120,7 @@ EMSCRIPTEN_KEEPALIVE int walker_boot(u32 state_length) {
     change_motion_mode(machine, MOTION_STILL);
     real_time = RealTimeClock{};
     frame_changed = true;
+    tone_change_count = 0;
     if (is_readable_state(transfer_buffer, state_length)) {
         load_state(machine, transfer_buffer);
         return 1;
@@ -151,6 +165,19 @@ EMSCRIPTEN_KEEPALIVE void walker_stop_phone_motion() { phone_motion = false; }
 
 EMSCRIPTEN_KEEPALIVE u32 walker_tone_frequency() { return machine.tone_frequency; }
 EMSCRIPTEN_KEEPALIVE u32 walker_tone_level() { return machine.tone_level; }
+
+// The tone changes since the page last took them, oldest first; index past the count reads 0.
+EMSCRIPTEN_KEEPALIVE int walker_tone_change_count() { return tone_change_count; }
+EMSCRIPTEN_KEEPALIVE double walker_tone_change_seconds(int index) {
+    return index >= 0 && index < tone_change_count ? tone_changes[index].device_seconds : 0.0;
+}
+EMSCRIPTEN_KEEPALIVE u32 walker_tone_change_frequency(int index) {
+    return index >= 0 && index < tone_change_count ? tone_changes[index].frequency : 0;
+}
+EMSCRIPTEN_KEEPALIVE u32 walker_tone_change_level(int index) {
+    return index >= 0 && index < tone_change_count ? tone_changes[index].level : 0;
+}
+EMSCRIPTEN_KEEPALIVE void walker_forget_tone_changes() { tone_change_count = 0; }
 EMSCRIPTEN_KEEPALIVE u32 walker_today_steps() { return read_be32(machine, ram::today_steps); }
 // 0 asleep, 1 awake with the display off, 2 display on.
 EMSCRIPTEN_KEEPALIVE u32 walker_power_state() { return power_state(machine); }

@@ -95,6 +95,39 @@ TEST(WalkerApi, PhoneStepsSurviveTheSaveStateAndABadStateBootsFresh) {
     EXPECT_EQ(walker_device_seconds(), 0.0);
 }
 
+// The beep of the centre button reaches the page as timed changes, however short it is,
+// oldest first, ending silent.
+TEST(WalkerApi, TheBuzzersChangesWaitWithTheirDeviceTime) {
+    install_open_rom();
+    put_demo_walker();
+    walker_boot(0);
+    run_seconds(1);
+    walker_forget_tone_changes();
+    const double pressed_at = walker_device_seconds();
+    walker_set_buttons(HOST_BUTTON_CENTRE);
+    run_seconds(0.2);
+    walker_set_buttons(0);
+    run_seconds(1);
+    EXPECT_EQ(walker_screen_state(), 1u) << "the menu";
+
+    const int count = walker_tone_change_count();
+    ASSERT_GE(count, 2);
+    bool sounded = false;
+    double previous = pressed_at;
+    for (int i = 0; i < count; ++i) {
+        sounded = sounded || (walker_tone_change_frequency(i) != 0 && walker_tone_change_level(i) != 0);
+        EXPECT_GE(walker_tone_change_seconds(i), previous) << i;
+        EXPECT_LE(walker_tone_change_seconds(i), walker_device_seconds()) << i;
+        previous = walker_tone_change_seconds(i);
+    }
+    EXPECT_TRUE(sounded);
+    EXPECT_EQ(walker_tone_change_level(count - 1), 0u) << "ends silent";
+    EXPECT_EQ(walker_tone_change_frequency(count), 0u) << "past the count reads 0";
+
+    walker_forget_tone_changes();
+    EXPECT_EQ(walker_tone_change_count(), 0);
+}
+
 // Real time in page-sized slices keeps the walker's clock; a long absence in one-second
 // slices, as the page catches up, lands on the same device time.
 TEST(WalkerApi, RealTimeSlicesKeepTheClock) {

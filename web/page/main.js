@@ -118,7 +118,26 @@ function paint() {
 
 function present() {
   if (walker._walker_take_frame_change()) paint();
-  buzzer.set(walker._walker_tone_frequency(), walker._walker_tone_level());
+}
+
+function takeToneChanges() {
+  const changes = [];
+  for (let i = 0; i < walker._walker_tone_change_count(); ++i) {
+    changes.push({
+      seconds: walker._walker_tone_change_seconds(i),
+      frequency: walker._walker_tone_change_frequency(i),
+      level: walker._walker_tone_change_level(i),
+    });
+  }
+  walker._walker_forget_tone_changes();
+  return changes;
+}
+
+// Runs device time with `run` and plays the buzzer's changes of that time.
+function runSounding(run) {
+  const start = walker._walker_device_seconds();
+  run();
+  buzzer.play(takeToneChanges(), start);
 }
 
 // ---- time ----
@@ -135,7 +154,7 @@ function describe(ms) {
 // phone's stale reading set aside.
 function runOwedTime() {
   if (owedMs <= CATCH_UP_SLICE_MS) {
-    walker._walker_run_real_time(owedMs);
+    runSounding(() => walker._walker_run_real_time(owedMs));
     owedMs = 0;
     if (catchingUp) endCatchUp();
     return;
@@ -146,6 +165,8 @@ function runOwedTime() {
     walker._walker_run_real_time(CATCH_UP_SLICE_MS);
     owedMs -= CATCH_UP_SLICE_MS;
   }
+  walker._walker_forget_tone_changes();
+  buzzer.settle(walker._walker_tone_frequency(), walker._walker_tone_level());
   $('save-status').textContent = `Catching up the time away: ${describe(owedMs)} to go…`;
 }
 
@@ -210,6 +231,7 @@ function saveWhileLeaving() {
 
 function boot(stateBytes) {
   const restored = walker._walker_boot(putState(stateBytes)) === 1;
+  buzzer.settle(walker._walker_tone_frequency(), walker._walker_tone_level());
   owedMs = 0;
   lastTurn = performance.now();
   walker._walker_set_buttons(heldButtons);
@@ -445,7 +467,9 @@ window.addEventListener('pagehide', saveWhileLeaving);
 // For tests: device time in the headless runner's fixed steps, and a few readings.
 window.stepwalker = {
   tick(ms, count = 1) {
-    for (let i = 0; i < count; ++i) walker._walker_tick(ms);
+    runSounding(() => {
+      for (let i = 0; i < count; ++i) walker._walker_tick(ms);
+    });
     present();
   },
   resume() {

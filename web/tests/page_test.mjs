@@ -294,6 +294,29 @@ test('a desktop walker opens in the page, with its save state and without', asyn
   assert.equal(await page.evaluate(() => window.stepwalker.screenState()), SCREEN_HOME);
 });
 
+test('files that are no walker or no state get a note and leave a running walker', async () => {
+  const image = path.join(buildDir, 'demo-walker.bin');
+  const garbage = path.join(work, 'notes.txt');
+  fs.writeFileSync(garbage, 'not a walker at all\n'.repeat(50));
+  const badState = path.join(work, 'demo.bin.state');
+  fs.writeFileSync(badState, Buffer.alloc(6216, 0x50));
+  const cases = [
+    { files: [garbage], note: /only 1000 bytes.*isn't formatted for this ROM/ },
+    { files: [badState], note: /Choose the walker's \.bin/ },
+    { files: [image, badState], note: /demo\.bin\.state isn't a save state this version reads: booting fresh/ },
+  ];
+  const input = await page.$('#open-file');
+  for (const { files, note } of cases) {
+    await page.$eval('#file-status', (e) => { e.textContent = ''; });
+    await input.uploadFile(...files);
+    await waitFor(() => page.$eval('#file-status', (e) => e.textContent !== ''), `a note on ${files}`);
+    assert.match(await page.$eval('#file-status', (e) => e.textContent), note);
+    const before = await page.evaluate(() => window.stepwalker.deviceSeconds());
+    await page.evaluate(() => window.stepwalker.tick(10, 100));
+    assert.ok(await page.evaluate(() => window.stepwalker.deviceSeconds()) > before, 'the walker runs');
+  }
+});
+
 // Main-thread work of the tab over 20 s of standing still, printed for the record: speed is
 // not judged here.
 async function reportTabCpu(label) {
