@@ -4,28 +4,15 @@
 #include <vector>
 
 #include "firmware/timing/cold_boot.h"
+#include "frontend/eeprom_identity.h"
 #include "host/file_replace.h"
 #include "host/save_state.h"
 
 namespace {
 
-bool image_is_blank(const Machine& machine) {
-    for (u8 byte : machine.eeprom)
-        if (byte != 0xFF) return false;
-    return true;
-}
-
-bool signature_matches_rom(const Machine& machine) {
-    for (int i = 0; i < SIGNATURE_LENGTH; ++i) {
-        u8 rom_byte = machine.rom_window ? machine.rom_window[ROM_SIGNATURE - ROM_WINDOW_START + i] : 0xFF;
-        if (machine.eeprom[i] != rom_byte) return false;
-    }
-    return true;
-}
-
 // The cold boot is about to format this image: keep the user's file as it is on disk.
 void keep_copy_of_foreign_walker(const Machine& machine, const std::string& eeprom_path) {
-    if (image_is_blank(machine) || signature_matches_rom(machine)) return;
+    if (!eeprom_is_foreign(machine)) return;
     const std::string backup_path = eeprom_path + ".bak";
     std::vector<u8> bytes;
     if (std::FILE* file = std::fopen(eeprom_path.c_str(), "rb")) {

@@ -15,6 +15,7 @@
 #include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
 #include "firmware/timing/power_states.h"
+#include "frontend/eeprom_identity.h"
 #include "frontend/memory_services.h"
 #include "frontend/motion_mode.h"
 #include "frontend/motion_synthesis.h"
@@ -25,8 +26,6 @@
 namespace {
 
 constexpr u32 ROM_SIZE = 49152;  // the ROM's asset window is its last 1338 bytes
-constexpr u32 ROM_SIGNATURE = 0xBF98;  // ROM window bytes a formatted EEPROM starts with
-constexpr int SIGNATURE_LENGTH = 8;
 
 Machine machine;
 u8 rom_image[ROM_SIZE];
@@ -102,14 +101,7 @@ EMSCRIPTEN_KEEPALIVE int walker_install_rom(u32 length) {
 
 // 1 when the EEPROM image is neither blank nor formatted for this ROM: booting would
 // format it over.
-EMSCRIPTEN_KEEPALIVE int walker_eeprom_is_foreign() {
-    bool blank = true;
-    for (u8 byte : machine.eeprom) blank = blank && byte == 0xFF;
-    if (blank) return 0;
-    for (int i = 0; i < SIGNATURE_LENGTH; ++i)
-        if (machine.eeprom[i] != rom_window[ROM_SIGNATURE - ROM_WINDOW_START + i]) return 1;
-    return 0;
-}
+EMSCRIPTEN_KEEPALIVE int walker_eeprom_is_foreign() { return eeprom_is_foreign(machine) ? 1 : 0; }
 
 // Boots the walker from the EEPROM image already in place: restores the save state of
 // `state_length` bytes in the state buffer when it is one this version reads, cold-boots
