@@ -73,6 +73,27 @@ void page_set_tone(void* user, u32 frequency, u8 level) {
     tone_changes[tone_change_count - 1] = ToneChange{static_cast<double>(walker.now) / 32768.0, frequency, level};
 }
 
+// A tap shorter than the walker's sampling would slip between two samples: a released
+// button stays down until it has been held this much device time.
+constexpr u64 SHORTEST_PRESS_TICKS = 4096;  // 125 ms: two samples of an awake walker
+u8 held_buttons = 0;
+u64 pressed_at[8] = {};  // device time each button bit went down
+
+void show_buttons() {
+    u8 shown = held_buttons;
+    for (int bit = 0; bit < 8; ++bit) {
+        u8 mask = static_cast<u8>(1u << bit);
+        if ((machine.buttons & mask) && !(held_buttons & mask) && machine.now - pressed_at[bit] < SHORTEST_PRESS_TICKS)
+            shown |= mask;
+    }
+    machine.buttons = shown;
+}
+
+void tick_with_buttons(u32 elapsed_ms) {
+    show_buttons();
+    firmware_tick(machine, elapsed_ms);
+}
+
 void install_page_services() {
     install_memory_services(machine);
     machine.services.frame_out = page_frame_out;
@@ -109,6 +130,7 @@ EMSCRIPTEN_KEEPALIVE int walker_eeprom_is_foreign() { return eeprom_is_foreign(m
 EMSCRIPTEN_KEEPALIVE int walker_boot(u32 state_length) {
     install_page_services();
     machine.buttons = 0;
+    held_buttons = 0;
     change_motion_mode(machine, MOTION_STILL);
     real_time = RealTimeClock{};
     frame_changed = true;
@@ -130,11 +152,11 @@ EMSCRIPTEN_KEEPALIVE u32 walker_save_state() {
 // walker's clock keeps real time however the page slices it.
 EMSCRIPTEN_KEEPALIVE void walker_run_real_time(double elapsed_ms) {
     u32 whole_ms = real_time_step(real_time, elapsed_ms);
-    firmware_tick(machine, whole_ms);
+    tick_with_buttons(whole_ms);
 }
 
 // One firmware tick of exactly `elapsed_ms`, as the headless runner takes them.
-EMSCRIPTEN_KEEPALIVE void walker_tick(u32 elapsed_ms) { firmware_tick(machine, elapsed_ms); }
+EMSCRIPTEN_KEEPALIVE void walker_tick(u32 elapsed_ms) { tick_with_buttons(elapsed_ms); }
 
 // 1 once after the frame changed.
 EMSCRIPTEN_KEEPALIVE int walker_take_frame_change() {
@@ -143,7 +165,13 @@ EMSCRIPTEN_KEEPALIVE int walker_take_frame_change() {
     return changed ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void walker_set_buttons(u8 buttons) { machine.buttons = buttons; }
+// The buttons held now (HOST_BUTTON_* bits); a quick release waits for the shortest press.
+EMSCRIPTEN_KEEPALIVE void walker_set_buttons(u8 buttons) {
+    for (int bit = 0; bit < 8; ++bit)
+        if ((buttons & ~held_buttons) & (1u << bit)) pressed_at[bit] = machine.now;
+    held_buttons = buttons;
+    show_buttons();
+}
 EMSCRIPTEN_KEEPALIVE void walker_set_motion_mode(i32 mode) { change_motion_mode(machine, mode); }
 EMSCRIPTEN_KEEPALIVE i32 walker_motion_mode() { return machine.motion_mode; }
 

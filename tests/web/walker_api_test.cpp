@@ -128,6 +128,18 @@ TEST(WalkerApi, TheBuzzersChangesWaitWithTheirDeviceTime) {
     EXPECT_EQ(walker_tone_change_count(), 0);
 }
 
+// A tap that comes and goes between two turns of the page's loop still reaches the walker.
+TEST(WalkerApi, ATapBetweenTwoTicksOpensTheMenu) {
+    install_open_rom();
+    put_demo_walker();
+    walker_boot(0);
+    run_seconds(1);
+    walker_set_buttons(HOST_BUTTON_CENTRE);
+    walker_set_buttons(0);
+    run_seconds(1);
+    EXPECT_EQ(walker_screen_state(), 1u) << "the menu";
+}
+
 // Real time in page-sized slices keeps the walker's clock; a long absence in one-second
 // slices, as the page catches up, lands on the same device time.
 TEST(WalkerApi, RealTimeSlicesKeepTheClock) {

@@ -22,7 +22,6 @@ const SAVE_EVERY_MS = 60000;
 const CATCH_UP_SLICE_MS = 1000;     // time owed beyond one slice runs in slices, asleep-fast
 const CATCH_UP_BUDGET_MS = 40;      // wall time one turn spends catching up, so the page stays live
 const LONGEST_ABSENCE_MS = 366 * 24 * 3600 * 1000;
-const SHORTEST_PRESS_MS = 120;      // a tap lasts at least two of the walker's samples
 const BUTTON_CENTRE = 0x01;
 const BUTTON_LEFT = 0x04;
 const BUTTON_RIGHT = 0x10;
@@ -52,7 +51,6 @@ let running = !paused;
 let turnTimer = 0;
 let started = false;
 let heldButtons = 0;
-const pressedAt = new Map();
 
 // ---- the module's buffers ----
 
@@ -150,8 +148,8 @@ function describe(ms) {
 }
 
 // Runs the owed time: at once when it is short; in one-second slices, a few at a time,
-// after the tab was in the background or the page closed, with the buttons released and the
-// phone's stale reading set aside.
+// after the tab was in the background or the page closed, with the phone's stale reading
+// set aside.
 function runOwedTime() {
   if (owedMs <= CATCH_UP_SLICE_MS) {
     runSounding(() => walker._walker_run_real_time(owedMs));
@@ -172,13 +170,11 @@ function runOwedTime() {
 
 function beginCatchUp() {
   catchingUp = true;
-  walker._walker_set_buttons(0);
   walker._walker_stop_phone_motion();
 }
 
 function endCatchUp() {
   catchingUp = false;
-  walker._walker_set_buttons(heldButtons);
   $('save-status').textContent = 'Caught up.';
 }
 
@@ -340,7 +336,7 @@ function binName() {
 // ---- buttons and keys ----
 
 function pushButtons() {
-  if (!catchingUp) walker._walker_set_buttons(heldButtons);
+  walker._walker_set_buttons(heldButtons);
   for (const element of document.querySelectorAll('.walker-button')) {
     element.classList.toggle('held', (heldButtons & Number(element.dataset.bit)) !== 0);
   }
@@ -349,20 +345,19 @@ function pushButtons() {
 function press(bit) {
   if (heldButtons & bit) return;
   heldButtons |= bit;
-  pressedAt.set(bit, performance.now());
   pushButtons();
   if (started) turnSoon();
 }
 
-// A tap shorter than two samples would slip between them: the release waits for the walker.
+// A quick tap is held by the walker's side until it has been sampled.
 function release(bit) {
-  const wait = SHORTEST_PRESS_MS - (performance.now() - (pressedAt.get(bit) ?? 0));
-  const letGo = () => {
-    heldButtons &= ~bit;
-    pushButtons();
-  };
-  if (wait > 0 && running) setTimeout(letGo, wait);
-  else letGo();
+  heldButtons &= ~bit;
+  pushButtons();
+}
+
+function releaseAll() {
+  heldButtons = 0;
+  pushButtons();
 }
 
 const KEY_BUTTONS = { Enter: BUTTON_CENTRE, Space: BUTTON_CENTRE, ArrowDown: BUTTON_CENTRE,
@@ -460,7 +455,9 @@ for (const element of document.querySelectorAll('.controls button')) {
 }
 window.addEventListener('resize', fitScreen);
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState === 'hidden') saveWhileLeaving();
+  if (document.visibilityState !== 'hidden') return;
+  releaseAll();  // a hidden page may never hear the buttons let go
+  saveWhileLeaving();
 });
 window.addEventListener('pagehide', saveWhileLeaving);
 
