@@ -4,8 +4,8 @@
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
-#include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
+#include "firmware/timing/cold_boot.h"
 #include "support/test_machine.h"
 
 namespace {
