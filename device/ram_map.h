@@ -199,6 +199,26 @@ constexpr u16 cursor = ram::screen_step;       // slot 0–2
 constexpr u16 storing = ram::screen_vars + 0;  // 0 a creature, 1 an item
 }  // namespace slot_replace_ram
 
+namespace event_message_ram {
+constexpr u16 event_kind = ram::screen_sub;          // the home-screen event shown, 1–7
+constexpr u16 shown_value = ram::screen_step;        // the item found or the watts won
+constexpr u16 line_offset = ram::screen_vars + 0;    // added to the second line where a record asks
+constexpr u16 script_record = ram::screen_vars + 2;  // u16: device address of the current record
+}  // namespace event_message_ram
+
+namespace peer_visit_ram {
+// Set by the exchange's end: the present's tier as its message line (44 the best walk, 48
+// the shortest), the route item given, or the watts given instead (0 when an item was).
+constexpr u16 step_redraws = ram::screen_vars + 0;
+constexpr u16 present_tier = ram::screen_vars + 1;
+constexpr u16 present_item = ram::screen_vars + 2;
+constexpr u16 present_watts = ram::screen_vars + 3;
+}  // namespace peer_visit_ram
+
+namespace comm_gift_ram {
+constexpr u16 received_kind = ram::screen_vars + 0;  // 0–7, set by the connection's end
+}  // namespace comm_gift_ram
+
 // The motion test (screen states 23 and 24): counts and sums of the windows analysed, and
 // the limits read from the EEPROM when it starts.
 namespace motion_test_ram {

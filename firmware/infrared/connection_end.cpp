@@ -139,7 +139,7 @@ void perform_pending_action(Machine& machine) {
     }
     if (is_gift(pending)) {
         show(machine, screen::comm_gift, 0);
-        device_write(machine, ram::screen_vars, GIFT_KINDS[(pending - c::gift_flag_first) / 2]);
+        device_write(machine, comm_gift_ram::received_kind, GIFT_KINDS[(pending - c::gift_flag_first) / 2]);
     } else if (ram_read(machine, ram::ir_result) == 0) {
         go_home(machine);
     } else {

@@ -60,7 +60,7 @@ void copy_eeprom(Machine& machine, u16 from, u16 to, u16 count, u16 buffer, u16 
 u16 store_event_item(Machine& machine) {
     u16 steps = read_be16(machine, ram::event_steps);
     u8 n = steps > 4499 ? 0 : static_cast<u8>(9 - (steps / 4) / 125);
-    device_write(machine, ram::screen_step, n);
+    device_write(machine, event_message_ram::shown_value, n);
     load_eeprom(machine, walk_data::route_block, SCRATCH, walk_data::route_block_length);
     u16 id = read_be16(machine, static_cast<u16>(SCRATCH + walk_data::item_id_offset + 2 * n));
     load_eeprom(machine, walk_data::found_slots, SCRATCH, 12);
@@ -176,14 +176,14 @@ void walk_start(Machine& machine) {
 
     journal_with_route_copy(machine, journal_kind::walk_start, settings_variant(machine), 0, 0);
 
-    for (u16 address = walk_data::caught_slots; address <= 0xCEEF; ++address) write_constant(machine, address, 0);
+    for (u16 address = walk_data::caught_slots; address <= walk_data::walk_slots_last; ++address) write_constant(machine, address, 0);
 }
 
 void home_event_start(Machine& machine, u8 kind) {
-    device_write(machine, ram::screen_sub, kind);
+    device_write(machine, event_message_ram::event_kind, kind);
     u16 script = static_cast<u16>(event_scripts + 2 * kind);
-    device_write(machine, ram::screen_vars + 2, device_read(machine, script));
-    device_write(machine, ram::screen_vars + 3, device_read(machine, static_cast<u16>(script + 1)));
+    device_write(machine, event_message_ram::script_record, device_read(machine, script));
+    device_write(machine, event_message_ram::script_record + 1, device_read(machine, static_cast<u16>(script + 1)));
     set_screen_state(machine, screen::event_message);
     write_be16(machine, ram::event_seconds, 0);
 
@@ -198,7 +198,7 @@ void home_event_start(Machine& machine, u8 kind) {
     case 3:
     case 4: {
         u8 won = kind == 2 ? 50 : kind == 3 ? 20 : 10;
-        device_write(machine, ram::screen_step, won);
+        device_write(machine, event_message_ram::shown_value, won);
         add_watts(machine, won);
         save_status_block(machine);
         break;
@@ -207,7 +207,7 @@ void home_event_start(Machine& machine, u8 kind) {
         start_new_companion(machine);
         break;
     default:
-        device_write(machine, ram::screen_step, 0);
+        device_write(machine, event_message_ram::shown_value, 0);
         break;
     }
 
@@ -215,7 +215,7 @@ void home_event_start(Machine& machine, u8 kind) {
 
     u8 pick = 0;
     if (kind >= 2 && kind <= 5) pick = static_cast<u8>(((random_next(machine) >> 3) % 3));
-    device_write(machine, ram::screen_vars, pick);
+    device_write(machine, event_message_ram::line_offset, pick);
 }
 
 void catch_store(Machine& machine) {

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr u16 failed_connection_overlay = 0xBCB4;  // ROM: 16×8 face on the base picture
-constexpr u16 unregistered_scratch_end = 0xF9F0;   // transfer_end while the base picture is composed
+constexpr u16 unregistered_scratch_end = ram::image_scratch + 256;  // transfer_end: past the 32×32 base picture
 constexpr u8 UNREGISTERED_REDRAWS = 9;              // about two seconds, then home
 constexpr u8 NO_LINE = 0;
 
@@ -17,7 +17,7 @@ struct ResultLines {
     u8 second;  // message at y = 48
 };
 
-// The message lines of result codes 1–8 (ir_result, RAM 0xF7AD).
+// The message lines of result codes 1–8 (ram::ir_result).
 constexpr ResultLines RESULT_LINES[] = {
     {NO_LINE, 1},  // 1: nothing was ever received
     {NO_LINE, 4},  // 2: the link went silent or kept failing its checksums

@@ -38,7 +38,7 @@ constexpr u8 LINE_ALL_SENT = 16;
 
 namespace gift {
 constexpr u8 MARK = 0, PUFF = 1, SHOWN = 3, SPARKLE = 4;
-constexpr u16 received_kind = ram::screen_vars + 0;  // 0–7, set by the connection's end
+using comm_gift_ram::received_kind;
 constexpr u8 SPECIAL_CREATURE = 0, ROUTE_VARIANT = 1, SPECIAL_GIFT = 2, LETTER = 3, FIRST_STAMP = 4, LAST_STAMP = 7;
 constexpr u8 LINE_YOURS_NOW = 15;
 constexpr u8 LINE_LETTER = 17;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u16 script_record = ram::screen_vars + 2;  // u16: device address of the record
+using event_message_ram::script_record;
 constexpr u8 LAST_RECORD = 0x01;
 constexpr u8 SHOW_COMPANION = 0x02;
 constexpr u8 SHOW_ITEM_ICON = 0x04;
@@ -46,7 +46,7 @@ void event_message_render(Machine& machine) {
     u8 look = device_read(machine, record);
     u8 first_line = device_read(machine, static_cast<u16>(record + 2));
     u8 second_line = device_read(machine, static_cast<u16>(record + 3));
-    u8 step = ram_read(machine, ram::screen_step);
+    u8 step = ram_read(machine, event_message_ram::shown_value);
     if (look & SHOW_COMPANION)
         draw_eeprom_picture(machine, static_cast<u16>(picture::companion_walk + 192 * (ram_read(machine, ram::frame_count) & 1)), 32, 4, 32, 24);
     if (look < 224) draw_eeprom_picture(machine, static_cast<u16>(picture::event_icons + 96 * (look >> 5)), 4, 4, 24, 16);
@@ -65,6 +65,6 @@ void event_message_render(Machine& machine) {
     }
 
     bool offset = look & OFFSET_SECOND_LINE;
-    u8 n = static_cast<u8>(second_line + (offset ? ram_read(machine, ram::screen_vars) : 0));
+    u8 n = static_cast<u8>(second_line + (offset ? ram_read(machine, event_message_ram::line_offset) : 0));
     draw_message(machine, 48, n, (offset || first_line != LINE_NONE) ? 14 : 15, true);
 }

@@ -12,12 +12,7 @@
 namespace {
 
 constexpr u16 SCRATCH = ram::image_scratch;
-// Set by the exchange's end: the present's tier as its message line (44 the best walk, 48
-// the shortest), the route item given, or the watts given instead (0 when an item was).
-constexpr u16 step_redraws = ram::screen_vars + 0;
-constexpr u16 present_tier = ram::screen_vars + 1;
-constexpr u16 present_item = ram::screen_vars + 2;
-constexpr u16 present_watts = ram::screen_vars + 3;
+using namespace peer_visit_ram;
 constexpr u8 VISITOR_AS_STORED = 0x02;  // screen_sub bit 1: the visitor already faces right
 
 constexpr u16 drop_shifts = 0xBE70;  // ROM: the drop icons' shifts, from the left
