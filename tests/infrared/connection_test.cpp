@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(Connection, WithNoPeerItAdvertisesTwentyTimesThenEndsWithNothingHeard) {
-    run_ms(5000);
+    for (int step = 0; step < 500 && connecting(); ++step) run_ms(10);
     ASSERT_FALSE(connecting());
     ASSERT_EQ(wire.sent.size(), 20u);
     for (std::size_t i = 0; i < wire.sent.size(); ++i) {

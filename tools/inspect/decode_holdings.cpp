@@ -1,6 +1,6 @@
 #include "tools/inspect/decode_holdings.h"
 
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
 
 namespace {
 

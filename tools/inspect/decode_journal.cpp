@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "firmware/timing/walk_data.h"
+#include "firmware/journal/walk_data.h"
 #include "tools/inspect/decode_holdings.h"
 #include "tools/inspect/report_words.h"
 
