@@ -89,7 +89,10 @@ void on_packet(Machine& machine) {
     }
     u8 cmd = ram_read(machine, ram::ir_packet + ir::OFFSET_CMD);
     bool handshake = cmd >= ir::cmd::answer;
-    bool accepted = handshake || (carries_our_id(machine) && link_state(machine) >= LINK_RESPONDER);
+    // A packet shorter than its header would be checked against what the last packet left
+    // in the buffer and would claim a payload of 250 bytes and more: never dispatched.
+    bool whole_header = count >= ir::HEADER_LENGTH;
+    bool accepted = whole_header && (handshake || (carries_our_id(machine) && link_state(machine) >= LINK_RESPONDER));
     if (accepted && (cmd & 1) == 0)
         ir_dispatch(machine, cmd, ram_read(machine, ram::ir_packet + ir::OFFSET_EXTRA),
                     static_cast<u8>(count - ir::HEADER_LENGTH));

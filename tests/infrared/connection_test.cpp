@@ -101,8 +101,7 @@ protected:
 };
 
 TEST_F(Connection, WithNoPeerItAdvertisesTwentyTimesThenEndsWithNothingHeard) {
-    // In steps, so that the result screen is seen before it times out on its own.
-    for (int ms = 0; ms < 5000 && connecting(); ms += 10) run_ms(10);
+    for (int step = 0; step < 500 && connecting(); ++step) run_ms(10);
     ASSERT_FALSE(connecting());
     ASSERT_EQ(wire.sent.size(), 20u);
     for (std::size_t i = 0; i < wire.sent.size(); ++i) {
@@ -271,6 +270,23 @@ TEST_F(Connection, ABigEndianChecksumIsRejected) {
     run_ms(10);
     EXPECT_TRUE(sent_packets().empty());
     EXPECT_EQ(ram_read(m, ram::ir_bad_packets), 1);
+}
+
+// Bytes 2–7 of a short packet are what the last packet left there: a 2-byte packet that
+// matches that stale checksum and id must not be taken for a command with 250 payload bytes.
+TEST_F(Connection, APacketShorterThanItsHeaderIsNeverDispatched) {
+    ConnectionId shared = answer_as_responder({1, 2, 3, 4});
+    u8 stale[8] = {0x02, 0xD9, 0, 0, shared[0], shared[1], shared[2], shared[3]};
+    u16 sum = ir::checksum(stale, 2);
+    device_write(m, ram::ir_packet + 2, static_cast<u8>(sum & 0xFF));
+    device_write(m, ram::ir_packet + 3, static_cast<u8>(sum >> 8));
+    for (int i = 0; i < 4; ++i) device_write(m, static_cast<u16>(ram::ir_packet + 4 + i), shared[i]);
+    std::vector<u8> before(m.eeprom + 0xD900, m.eeprom + 0xDA00);
+    feed({0x02 ^ 0xAA, 0xD9 ^ 0xAA});
+    run_ms(10);
+    EXPECT_TRUE(sent_packets().empty());
+    EXPECT_EQ(std::vector<u8>(m.eeprom + 0xD900, m.eeprom + 0xDA00), before);
+    EXPECT_TRUE(connecting());
 }
 
 TEST_F(Connection, A137ByteBurstOverflows) {
