@@ -5,7 +5,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/timing/power_states.h"
-#include "host/motion_mode.h"
+#include "frontend/motion_mode.h"
 
 namespace {
 
