@@ -5,7 +5,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
-#include "firmware/timing/firmware_tick.h"
+#include "firmware/firmware_tick.h"
 #include "firmware/timing/power_states.h"
 #include "host/wake_hold.h"
 #include "support/test_machine.h"
