@@ -264,7 +264,7 @@ test('the downloaded .bin and its save state open in the desktop program', async
 
 test('a desktop walker opens in the page, with its save state and without', async () => {
   const walker = copy(path.join(buildDir, 'demo-walker.bin'), path.join(work, 'desktop.bin'));
-  runDesktop(['--headless', '30', '--script', '0:W', walker]);
+  runDesktop(['--headless', '30', '--script', '0:W', '--shot', path.join(work, 'desktop.pgm'), walker]);
   const desktopSteps = stateTodaySteps(`${walker}.state`);
   assert.ok(desktopSteps > 0);
   // The desktop's next 10 ms from that state, to compare with the page's.
