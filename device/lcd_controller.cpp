@@ -48,7 +48,8 @@ void lcd_command(LcdController& lcd, u8 byte) {
 
 void lcd_data(LcdController& lcd, u8 byte) {
     lcd.frame_delivered = 0;
-    lcd.vram[lcd.page * 256 + lcd.column] = byte;
+    // The page register holds 0–15; a damaged value still lands inside display memory.
+    lcd.vram[(lcd.page & 0x0F) * 256 + lcd.column] = byte;
     lcd.column = static_cast<u8>(lcd.column + 1);
 }
 

@@ -2,22 +2,20 @@
 
 #include "firmware/timing/cold_boot.h"
 
-namespace {
-
-bool image_is_blank(const Machine& machine) {
-    for (u8 byte : machine.eeprom)
-        if (byte != 0xFF) return false;
+bool eeprom_image_is_blank(const u8* eeprom) {
+    for (u32 i = 0; i < EEPROM_SIZE; ++i)
+        if (eeprom[i] != 0xFF) return false;
     return true;
 }
 
-bool signature_matches_rom(const Machine& machine) {
+bool eeprom_signature_matches(const u8* eeprom, const u8* rom_window) {
     for (int i = 0; i < SIGNATURE_LENGTH; ++i) {
-        u8 rom_byte = machine.rom_window ? machine.rom_window[ROM_SIGNATURE - ROM_WINDOW_START + i] : 0xFF;
-        if (machine.eeprom[i] != rom_byte) return false;
+        u8 rom_byte = rom_window ? rom_window[ROM_SIGNATURE - ROM_WINDOW_START + i] : 0xFF;
+        if (eeprom[i] != rom_byte) return false;
     }
     return true;
 }
 
-}  // namespace
-
-bool eeprom_is_foreign(const Machine& machine) { return !image_is_blank(machine) && !signature_matches_rom(machine); }
+bool eeprom_image_is_foreign(const u8* eeprom, const u8* rom_window) {
+    return !eeprom_image_is_blank(eeprom) && !eeprom_signature_matches(eeprom, rom_window);
+}

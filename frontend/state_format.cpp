@@ -137,7 +137,9 @@ std::size_t state_length() {
 }
 
 bool is_readable_state(const u8* bytes, std::size_t count) {
-    return count == state_length() && std::memcmp(bytes, STATE_MAGIC, sizeof STATE_MAGIC) == 0;
+    const bool with_trailer = count == state_length() + STATE_TRAILER_SIZE &&
+                              std::memcmp(bytes + state_length(), STATE_TRAILER_TAG, sizeof STATE_TRAILER_TAG) == 0;
+    return (count == state_length() || with_trailer) && std::memcmp(bytes, STATE_MAGIC, sizeof STATE_MAGIC) == 0;
 }
 
 void load_state(Machine& machine, const u8* bytes) {

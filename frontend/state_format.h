@@ -19,7 +19,13 @@ std::size_t transfer_state(StateDirection direction, u8* buffer, Machine& record
 // The format's length, measured by a write into scratch storage.
 std::size_t state_length();
 
-// True when `bytes` of `count` are a state this version reads: the right length, "PWS", version 1.
+// A state may be followed by a trailer naming the EEPROM image it was saved with: "PWE", 1,
+// then the image's 20-byte SHA-1 (the desktop program writes and checks it).
+constexpr u8 STATE_TRAILER_TAG[4] = {'P', 'W', 'E', 1};
+constexpr std::size_t STATE_TRAILER_SIZE = sizeof STATE_TRAILER_TAG + 20;
+
+// True when `bytes` of `count` are a state this version reads: "PWS", version 1, and the
+// core's length, alone or followed by the trailer.
 bool is_readable_state(const u8* bytes, std::size_t count);
 
 // Restores the device core from a readable state and tells the host the buzzer's tone.

@@ -1,5 +1,5 @@
 // The two ways the device starts: restoring the save state beside the EEPROM file, or the
-// device's own cold boot when no readable state is there.
+// device's own cold boot when no usable state is there.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "device/machine.h"
 
 // Call after the EEPROM image is loaded, the services filled (and the infrared link opened).
-// Before a cold boot formats a walker that isn't ours (not blank, signature differing from
-// the ROM's), the EEPROM file is first copied to PATH.bak.
+// A state is restored only over the EEPROM image it was saved with: never over a blank image
+// (the file was missing) or one the cold boot is about to format, and never when any of its
+// fields lies outside what the device can hold.
 void boot_device(Machine& machine, const std::string& eeprom_path);

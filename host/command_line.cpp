@@ -1,5 +1,6 @@
 #include "host/command_line.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,17 @@
 
 namespace {
 
+constexpr int LARGEST_SCALE = 16;  // 1536 × 1024 pixels: larger windows fit no screen
+
+// atoi's reading (leading blanks, a sign, digits, whatever follows ignored), without its
+// undefined result for numbers beyond int: those are held at the nearest end of the range.
+int read_as_atoi(const char* text) {
+    long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
 bool is_value_option(const char* argument) {
     static const char* const names[] = {"--rom", "--scale", "--headless", "--script", "--shot", "--ir"};
     for (const char* name : names)
@@ -20,7 +32,7 @@ bool is_value_option(const char* argument) {
 
 void apply_value_option(CommandLine& options, const char* name, const char* value) {
     if (std::strcmp(name, "--rom") == 0) options.rom_path = value;
-    else if (std::strcmp(name, "--scale") == 0) options.scale = std::atoi(value);
+    else if (std::strcmp(name, "--scale") == 0) options.scale = read_as_atoi(value);
     else if (std::strcmp(name, "--headless") == 0) options.headless_seconds = std::atof(value);
     else if (std::strcmp(name, "--script") == 0) options.script = value;
     else if (std::strcmp(name, "--shot") == 0) options.shot_path = value;
@@ -45,6 +57,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         }
     }
     return options;
+}
+
+bool window_scale_is_usable(int scale) {
+    if (scale >= 1 && scale <= LARGEST_SCALE) return true;
+    std::fprintf(stderr, "--scale wants a whole number from 1 to %d\n", LARGEST_SCALE);
+    return false;
 }
 
 void print_usage(std::FILE* stream, const char* program_name) {

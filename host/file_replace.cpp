@@ -1,18 +1,130 @@
 #include "host/file_replace.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
+namespace {
+
+constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the user's umask, as any new file is
+
+std::string folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// FNV-1a: a short, stable digest of a file name.
+u64 name_digest(const std::string& name) {
+    u64 digest = 0xCBF29CE484222325ull;
+    for (unsigned char c : name) digest = (digest ^ c) * 0x100000001B3ull;
+    return digest;
+}
+
+mode_t umask_mode(mode_t mode) {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mode & ~mask;
+}
+
+bool write_all(int descriptor, const u8* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The mode the new file gets, or false when PATH must not be replaced.
+bool mode_for_replacement(const std::string& path, mode_t& mode) {
+    struct stat existing;
+    if (stat(path.c_str(), &existing) != 0) {
+        mode = umask_mode(NEW_FILE_MODE);
+        return errno == ENOENT;
+    }
+    if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0) return false;
+    mode = existing.st_mode & 07777;
+    return true;
+}
+
+// Renames without replacing a file that appeared under the name meanwhile. File systems
+// without that kind of rename get a hard link and an unlink, and failing that a plain rename.
+int rename_without_replacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());  // the new name is in place either way
+        return 0;
+    }
+    if (errno == EEXIST) return -1;
+    return rename(from.c_str(), to.c_str());
+}
+
+}  // namespace
+
+std::string temporary_path_for(const std::string& path) {
+    char name[40];
+    std::snprintf(name, sizeof name, ".stepwalker-%016llx.tmp", static_cast<unsigned long long>(name_digest(name_of(path))));
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
+}
+
+bool prepare_replacement(const std::string& path, const u8* bytes, std::size_t count, bool must_not_exist,
+                         PreparedReplacement& prepared) {
+    prepared = PreparedReplacement{path, temporary_path_for(path), -1, must_not_exist};
+    mode_t mode;
+    if (!mode_for_replacement(path, mode)) return false;
+    // O_NOFOLLOW: a link planted at the temporary name never redirects the write.
+    prepared.descriptor =
+        open(prepared.temporary_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (prepared.descriptor < 0) return false;
+    bool written = fchmod(prepared.descriptor, mode) == 0;
+    written = written && write_all(prepared.descriptor, bytes, count);
+    written = written && fsync(prepared.descriptor) == 0;
+    if (!written) finish_replacement(prepared);
+    return written;
+}
+
+bool put_replacement_in_place(PreparedReplacement& prepared) {
+    int renamed = prepared.must_not_exist ? rename_without_replacing(prepared.temporary_path, prepared.path)
+                                          : rename(prepared.temporary_path.c_str(), prepared.path.c_str());
+    if (renamed != 0) return false;
+    prepared.temporary_path.clear();
+    return true;
+}
+
+void finish_replacement(PreparedReplacement& prepared) {
+    if (prepared.descriptor >= 0) close(prepared.descriptor);
+    prepared.descriptor = -1;
+    if (!prepared.temporary_path.empty()) unlink(prepared.temporary_path.c_str());
+    prepared.temporary_path.clear();
+}
+
+void sync_folder_of(const std::string& path) {
+    int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    fsync(folder);
+    close(folder);
+}
+
 bool replace_file_contents(const std::string& path, const u8* bytes, std::size_t count) {
-    const std::string temporary_path = path + ".tmp";
-    std::FILE* file = std::fopen(temporary_path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(bytes, 1, count, file) == count;
-    written = std::fflush(file) == 0 && written;
-    written = fsync(fileno(file)) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (written && std::rename(temporary_path.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary_path.c_str());
-    return false;
+    PreparedReplacement prepared;
+    if (!prepare_replacement(path, bytes, count, false, prepared)) return false;
+    bool placed = put_replacement_in_place(prepared);
+    finish_replacement(prepared);
+    if (placed) sync_folder_of(path);
+    return placed;
 }

@@ -1,6 +1,10 @@
-// Replacing a file's whole contents so that a crash or power cut mid-write leaves either the
-// old file or the new one, never a torn one: the bytes go to PATH.tmp beside it, are flushed
-// to the disk, and PATH.tmp is renamed over PATH.
+// Replacing a file's whole contents so that a crash, a kill or a power cut mid-write leaves
+// either the old file or the new one, never a torn one: the bytes go to a temporary file
+// beside PATH, are flushed to the disk, and the temporary file is renamed over PATH.
+//
+// The temporary file has a short hidden name made from a digest of PATH's name, so that it
+// fits the file system's name limit however long PATH's name is, and so that one left over
+// by a kill is simply overwritten by the next save of the same file.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +12,30 @@
 
 #include "device/machine.h"
 
-// True when all bytes reached the disk and PATH now holds them. On failure PATH is untouched
-// and PATH.tmp is removed.
+std::string temporary_path_for(const std::string& path);
+
+// A replacement written and flushed, waiting to be put in place. Two of them can be
+// prepared first and renamed one right after the other, so that the window between the two
+// renames is as small as the file system allows.
+struct PreparedReplacement {
+    std::string path;
+    std::string temporary_path;
+    int descriptor = -1;        // the temporary file, open until the replacement is finished
+    bool must_not_exist = false;  // PATH didn't exist when we started: never rename over a newcomer
+};
+
+// Writes the bytes into the temporary file, with the permission bits of the file it will
+// replace, and flushes them to the disk. Fails, touching nothing, when PATH exists but is no
+// regular file or has no write permission bit at all (a read-only walker stays as it is).
+bool prepare_replacement(const std::string& path, const u8* bytes, std::size_t count, bool must_not_exist,
+                         PreparedReplacement& prepared);
+// Renames the temporary file over PATH. The descriptor stays open (it now names PATH's file).
+bool put_replacement_in_place(PreparedReplacement& prepared);
+// Closes the descriptor; removes the temporary file when it was never put in place.
+void finish_replacement(PreparedReplacement& prepared);
+// Flushes the folder that holds PATH, so that the renames themselves reach the disk.
+void sync_folder_of(const std::string& path);
+
+// All of the above for one file. True when all bytes reached the disk and PATH now holds them.
+// On failure PATH is untouched and the temporary file is removed.
 bool replace_file_contents(const std::string& path, const u8* bytes, std::size_t count);

@@ -9,7 +9,6 @@
 #include "host/eeprom_file.h"
 #include "host/input_script.h"
 #include "host/ir_link.h"
-#include "host/save_state.h"
 #include "host/screenshot.h"
 
 namespace {
@@ -39,7 +38,6 @@ int run_headless(Machine& machine, double seconds, const std::optional<std::stri
         }
     }
     write_screenshot(shot_path, machine.frame);  // a path that can't be written is skipped silently
-    save_eeprom_file(machine, eeprom_path);
-    save_state_file(machine, eeprom_path);
+    save_walker_files(machine, eeprom_path);
     return 0;
 }

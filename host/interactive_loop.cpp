@@ -125,10 +125,7 @@ void fill_texture(const Machine& machine, SDL_Texture* texture) {
     SDL_UnlockTexture(texture);
 }
 
-void save_files(Machine& machine, const std::string& eeprom_path) {
-    save_eeprom_file(machine, eeprom_path);
-    save_state_file(machine, eeprom_path);
-}
+void save_files(Machine& machine, const std::string& eeprom_path) { save_walker_files(machine, eeprom_path); }
 
 void say(Session& session, const std::string& text) {
     session.message = text;

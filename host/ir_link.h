@@ -6,6 +6,9 @@
 
 #include "device/machine.h"
 
+// Reads LISTENPORT:HOST:PORT as the pattern "%d:%255[^:]:%d" does, both ports 1–65535.
+bool parse_ir_link_value(const std::string& value, int& listen_port, std::string& host, int& peer_port);
+
 // Parses LISTENPORT:HOST:PORT, resolves the peer, binds the listen port and fills slots 7 and 8.
 // On failure it has reported on standard error and returns false (exit status 1).
 bool open_ir_link(Machine& machine, const std::string& text);

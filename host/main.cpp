@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool headless = options.headless_seconds > 0;
+    if (!headless && !window_scale_is_usable(options.scale)) return 1;
 
     UserDataFolder data = ask_for_user_data_folder();
     RomSearch search{options.rom_path, data.installed_path, data.folder, !headless};
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    load_eeprom_file(machine, *eeprom_path);
+    if (!open_eeprom_file(machine, *eeprom_path, !headless)) return 1;
     install_host_services(machine);
     if (options.ir_link && !open_ir_link(machine, *options.ir_link)) return 1;
 

@@ -14,6 +14,10 @@ bool resolve_udp_peer(const char* host, int port, u8* address, i32* address_leng
 // A non-blocking IPv4 UDP socket bound to the port on all local addresses; -1 on failure.
 int open_udp_listener(int port);
 
+// Connects the socket to the peer, so that only the peer's datagrams reach it. A socket that
+// can't be connected still works: receiving checks every sender anyway.
+void connect_udp_socket(int socket, const u8* address, i32 address_length);
+
 // Sends one datagram; a failure is ignored (the bytes are lost).
 void send_datagram(int socket, const u8* bytes, std::size_t count, const u8* address, i32 address_length);
 

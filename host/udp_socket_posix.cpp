@@ -51,6 +51,10 @@ int open_udp_listener(int port) {
     return handle;
 }
 
+void connect_udp_socket(int socket, const u8* address, i32 address_length) {
+    connect(socket, reinterpret_cast<const sockaddr*>(address), static_cast<socklen_t>(address_length));
+}
+
 void send_datagram(int socket, const u8* bytes, std::size_t count, const u8* address, i32 address_length) {
     sendto(socket, bytes, count, 0, reinterpret_cast<const sockaddr*>(address), static_cast<socklen_t>(address_length));
 }

@@ -7,7 +7,6 @@
 #include "host/eeprom_file.h"
 #include "host/file_dialog.h"
 #include "host/host_services.h"
-#include "host/save_state.h"
 
 bool switch_walker(Machine& machine, const std::string& current, const std::string& next) {
     std::error_code error;
@@ -15,10 +14,10 @@ bool switch_walker(Machine& machine, const std::string& current, const std::stri
         std::fprintf(stderr, "%s is a folder, not a walker's EEPROM file\n", next.c_str());
         return false;
     }
-    save_eeprom_file(machine, current);
-    save_state_file(machine, current);
+    save_walker_files(machine, current);
+    // A walker that can't be opened (unreadable, open elsewhere, the ROM) leaves this one running.
+    if (!open_eeprom_file(machine, next, true)) return false;
     host_set_tone(&machine, 0, 0);
-    load_eeprom_file(machine, next);
     boot_device(machine, next);
     return true;
 }

@@ -8,7 +8,7 @@
 #include "device/machine.h"
 
 // Saves the current walker, then opens `next` in its place. Returns false, leaving the current
-// walker running, when `next` names a folder.
+// walker running, when `next` names a folder or a file that can't be opened as a walker.
 bool switch_walker(Machine& machine, const std::string& current, const std::string& next);
 
 // The file dialog for a walker's EEPROM image; a name that doesn't exist yet is accepted (a

@@ -13,14 +13,23 @@ namespace {
 constexpr u16 DEFAULT_SCRIPT = 0xBEB8;  // in the ROM asset window: contrast base, then commands
 constexpr u8 SCRIPT_SKIP = 0xFD;        // drops itself and the byte after it
 constexpr u8 SCRIPT_END = 0xFE;
-// A script that never ends stops after this many fetches (a stored record is 64 bytes).
-constexpr int SCRIPT_FETCH_LIMIT = 1338;
+constexpr u16 STORED_SCRIPT_LENGTH = 64;
+constexpr u16 ROM_WINDOW_LAST = 0xBFFF;
+
+// A script that never reaches its end byte stops at the last byte of its source: the stored
+// record in RAM, or the ROM asset window. Nothing beyond it is ever fed to the controller.
+u16 last_script_byte(u16 source) {
+    return source == ram::image_scratch ? static_cast<u16>(ram::image_scratch + STORED_SCRIPT_LENGTH - 1)
+                                        : ROM_WINDOW_LAST;
+}
 
 void play_script(Machine& machine, u16 position) {
-    for (int fetched = 0; fetched < SCRIPT_FETCH_LIMIT; ++fetched) {
+    const u32 last = last_script_byte(position);
+    while (u32{position} + 1 <= last) {
         u8 byte = device_read(machine, static_cast<u16>(position + 1));
         if (byte == SCRIPT_END) return;
         if (byte == SCRIPT_SKIP) {
+            if (u32{position} + 3 > last) return;
             position = static_cast<u16>(position + 3);
             lcd_command(machine.lcd, device_read(machine, position));  // passed on unexamined
         } else {

@@ -69,7 +69,8 @@ void fill_variant_fields(Machine& machine, u16 route, u16 entry, u8 kind, u8 var
 
 void journal_append(Machine& machine, u16 route, u16 entry, u8 kind, u8 flag, u16 value, u8 variant) {
     clear_ram_bits(machine, ram::system_flags, SYSTEM_EEPROM_TRANSFER);
-    u8 index = ram_read(machine, ram::journal_next);
+    // A damaged status block may hold any index: keep it on the ring so no other data is overwritten.
+    u8 index = static_cast<u8>(ram_read(machine, ram::journal_next) % JOURNAL_RING);
     u8 kind_there = eeprom_read_byte(machine, static_cast<u16>(journal_entry(index) + walk_data::journal_kind_offset));
     if (kind == journal_kind::hourly && kind_there != 0) return;  // the hourly entry never overwrites
     if (kind_there == journal_kind::walk_start) {                 // the walk start survives

@@ -221,19 +221,26 @@ u16 count_window_steps(Machine& machine) {
     return step_value;
 }
 
+namespace {
+
+// A counter read from a damaged record may lie above its limit: the next step brings it back.
+template <typename Counter>
+Counter step_up_to(u64 value, u64 limit) {
+    return static_cast<Counter>(value + 1 < limit ? value + 1 : limit);
+}
+
+}  // namespace
+
 void count_one_step(Machine& machine) {
-    u16 event_steps = read_be16(machine, ram::event_steps);
-    if (event_steps < EVENT_STEPS_LIMIT) write_be16(machine, ram::event_steps, static_cast<u16>(event_steps + 1));
-    u32 today = read_be32(machine, ram::today_steps);
-    if (today < TODAY_STEPS_LIMIT) write_be32(machine, ram::today_steps, today + 1);
-    u32 lifetime = read_be32(machine, ram::lifetime_steps);
-    if (lifetime < LIFETIME_STEPS_LIMIT) write_be32(machine, ram::lifetime_steps, lifetime + 1);
+    write_be16(machine, ram::event_steps, step_up_to<u16>(read_be16(machine, ram::event_steps), EVENT_STEPS_LIMIT));
+    write_be32(machine, ram::today_steps, step_up_to<u32>(read_be32(machine, ram::today_steps), TODAY_STEPS_LIMIT));
+    write_be32(machine, ram::lifetime_steps,
+               step_up_to<u32>(read_be32(machine, ram::lifetime_steps), LIFETIME_STEPS_LIMIT));
 
     u8 remainder = static_cast<u8>(ram_read(machine, ram::watt_step_remainder) + 1);
     if (remainder == STEPS_PER_WATT) {
         remainder = 0;
-        u16 watts = read_be16(machine, ram::watts);
-        if (watts < WATTS_LIMIT) write_be16(machine, ram::watts, static_cast<u16>(watts + 1));
+        write_be16(machine, ram::watts, step_up_to<u16>(read_be16(machine, ram::watts), WATTS_LIMIT));
     }
     device_write(machine, ram::watt_step_remainder, remainder);
 }

@@ -53,6 +53,21 @@ TEST_F(Lcd, DataFillsAPageAndWrapsTheColumn) {
     EXPECT_EQ(lcd.vram[4 * 256], 0);
 }
 
+TEST_F(Lcd, DataStaysInDisplayMemoryWhateverThePageRegisterHolds) {
+    struct Case {
+        u8 page;
+        int lands_on_page;
+    };
+    for (Case c : {Case{17, 1}, Case{0xFF, 15}, Case{0x30, 0}}) {
+        Machine machine{};
+        machine.lcd.page = c.page;
+        machine.lcd.column = 5;
+        lcd_data(machine.lcd, 0x5A);
+        EXPECT_EQ(machine.lcd.vram[c.lands_on_page * 256 + 5], 0x5A) << int(c.page);
+        EXPECT_EQ(machine.now, 0u) << "nothing written past display memory";
+    }
+}
+
 TEST_F(Lcd, DataDoesNotDisturbAnUnfinishedCommand) {
     commands({0x81});
     lcd_data(lcd, 0x55);

@@ -79,4 +79,24 @@ TEST_F(DisplayStartup, AScriptWithoutAnEndStops) {
     EXPECT_EQ(machine->lcd.display_on, 1);
 }
 
+TEST_F(DisplayStartup, AStoredScriptWithoutAnEndStopsAtTheEndOfItsRecord) {
+    store_script({0x01});
+    // Whatever follows the record in RAM is no script: here, "power save on" commands.
+    for (int i = 0xF930; i < 0xFF80; ++i) device_write(*machine, static_cast<u16>(i), 0xA9);
+    init_display(*machine);
+    EXPECT_EQ(machine->lcd.power_save, 0);
+    EXPECT_EQ(machine->lcd.display_on, 1);
+}
+
+TEST_F(DisplayStartup, ASkipPairAtTheEndOfTheRecordReachesNothingBeyondIt) {
+    std::vector<u8> record(64, 0xE3);  // no-op commands, then a skip pair on the last two bytes
+    record[0] = 0x01;
+    record[62] = 0xFD;
+    for (int i = 0; i < 64; ++i) device_write(*machine, static_cast<u16>(0xF900 + i), record[i]);
+    write_redundant_record(*machine, DISPLAY_SCRIPT_RECORD, 0xF900);
+    device_write(*machine, 0xF930, 0xA9);  // the byte a skip pair would pass on unexamined
+    init_display(*machine);
+    EXPECT_EQ(machine->lcd.power_save, 0);
+}
+
 }  // namespace

@@ -114,6 +114,30 @@ TEST_F(ProgramOptions, ScaleGivenLastBecomesTheEepromFile) {
     EXPECT_TRUE(file_exists(work / "--scale.state"));
 }
 
+TEST(CommandLine, AScaleBeyondTheIntRangeIsHeldAtItsEnd) {
+    EXPECT_EQ(parse({"--scale", "99999999999"}).scale, 2147483647);
+    EXPECT_EQ(parse({"--scale", "-99999999999"}).scale, -2147483647 - 1);
+    EXPECT_EQ(parse({"--scale", " 7x"}).scale, 7);
+}
+
+TEST_F(ProgramOptions, AScaleWithoutAUsableWindowStopsTheStart) {
+    copy_open_rom(work / "PWROM.bin");
+    for (const char* scale : {"0", "-3", "big", "17", "2147483647", "99999999999"}) {
+        SCOPED_TRACE(scale);
+        ProgramRun window_run;
+        window_run.arguments = {"--scale", scale, "walker.bin"};
+        window_run.working_directory = work.path();
+        window_run.data_home = data.path();
+        window_run.extra_environment = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
+        ProgramResult result = run_program(window_run);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "--scale wants a whole number from 1 to 16\n");
+        EXPECT_FALSE(file_exists(work / "walker.bin"));
+    }
+    // A headless run has no window: its scale doesn't matter.
+    EXPECT_EQ(run({"--headless", "0.01", "--scale", "0", "walker.bin"}).status, 0);
+}
+
 TEST_F(ProgramOptions, HeadlessZeroOrNegativeRunsTheWindow) {
     // The window mode needs a display: without one SDL can't start, which shows the mode was chosen.
     copy_open_rom(work / "PWROM.bin");

@@ -1,12 +1,15 @@
 #!/bin/sh
 # Runs inside xvfb-run: an interactive start with a wrong ROM shows the error box captioned
 # "Stepwalker"; Return presses its button and the program ends. Prints NAME=VALUE lines.
-# Arguments: the program, then the folder to run it in (holding short.bin).
+# Arguments: the program, the folder to run it in, then the program's arguments
+# (by default --rom short.bin walker.bin, with short.bin in the folder).
 # xdotool doesn't see the box by its name, so xwininfo finds it in the window tree.
 . "$(dirname "$0")/session_watch.sh"
 program="$1"
 cd "$2" || exit 2
-"$program" --rom short.bin walker.bin >box.out 2>box.err &
+shift 2
+[ $# -eq 0 ] && set -- --rom short.bin walker.bin
+"$program" "$@" >box.out 2>box.err &
 pid=$!
 watch_program "$pid"
 box=""

@@ -90,7 +90,7 @@ TEST(InteractiveProgram, WindowKeysAndSavesUnderAVirtualDisplay) {
     EXPECT_EQ(seen["alive_after_escape_in_menu"], "yes");
     EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
     EXPECT_EQ(read_file(work / "walker.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "walker.bin.state").size(), 6216u);
+    EXPECT_EQ(read_file(work / "walker.bin.state").size(), 6216u + 24u);
     EXPECT_EQ(read_text_file(work / "program.out"), "Installed the ROM as " + data.path() + "/stepwalker/PWROM.bin\n");
     EXPECT_EQ(read_text_file(work / "program.err"), "walker.bin not found: starting a blank walker\n");
 }
@@ -110,7 +110,7 @@ TEST(InteractiveProgram, FileDialogsChooseTheRomAndTheEeprom) {
     EXPECT_EQ(seen["chosen_status"], "0") << read_text_file(work / "chosen.err");
     EXPECT_EQ(read_text_file(work / "chosen.out"), "Installed the ROM as " + data.path() + "/stepwalker/PWROM.bin\n");
     EXPECT_EQ(read_file(work / "chosen.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "chosen.bin.state").size(), 6216u);
+    EXPECT_EQ(read_file(work / "chosen.bin.state").size(), 6216u + 24u);
 
     const std::string zenity = work / "stand-in/zenity";
     const std::string rom_dialog = zenity + "\n--file-selection\n--title=Choose the walker's ROM dump (PWROM.bin, 48 KB)\n"
@@ -346,7 +346,7 @@ TEST(WindowSession, ADroppedWalkerOpensAfterTheCurrentOneIsSaved) {
     EXPECT_GT(first_at_drop->now, 0u);
     EXPECT_EQ(read_file(work / "first.bin.state"), read_file(work / "first_at_drop.state")) << "saved once, at the drop";
     EXPECT_EQ(read_file(work / "first.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "second.bin.state").size(), 6216u);
+    EXPECT_EQ(read_file(work / "second.bin.state").size(), 6216u + 24u);
 
     // Both are in the recent walkers, the dropped one first.
     EXPECT_EQ(read_text_file(work / "home/.config/stepwalker/recent"),

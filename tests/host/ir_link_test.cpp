@@ -41,6 +41,17 @@ TEST(IrLink, MalformedValuesAreRefused) {
     }
 }
 
+TEST(IrLink, PortsOutsideOneTo65535AreRefused) {
+    for (const char* text : {"74537:127.0.0.1:9001", "0:127.0.0.1:9001", "-9000:127.0.0.1:9001",
+                             "9000:127.0.0.1:70000", "9000:127.0.0.1:0", "9000:127.0.0.1:99999999999"}) {
+        auto machine = make_test_machine();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(open_ir_link(*machine, text));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "--ir wants LISTENPORT:HOST:PORT\n") << text;
+        EXPECT_EQ(machine->ir_enabled, 0);
+    }
+}
+
 TEST(IrLink, APortInUseIsRefused) {
     TestSocket taken;
     auto machine = make_test_machine();
@@ -114,6 +125,14 @@ TEST_F(OpenLink, OnlyThePeersDatagramsAreAccepted) {
     peer.send_to(listen_port, {0x01});
     EXPECT_EQ(receive_byte_soon(*machine), 0x01);
     EXPECT_EQ(host_ir_receive(machine.get()), -1);
+}
+
+TEST_F(OpenLink, AFloodFromStrangersDoesNotCrowdOutThePeer) {
+    TestSocket stranger;
+    // Far more small datagrams than the socket's receive buffer holds, none of it read yet.
+    for (int i = 0; i < 4000; ++i) stranger.send_to(listen_port, {0x66});
+    peer.send_to(listen_port, {0x01});
+    EXPECT_EQ(receive_byte_soon(*machine), 0x01);
 }
 
 TEST_F(OpenLink, DatagramsOver4096BytesAreDropped) {

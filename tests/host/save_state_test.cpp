@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/file_replace.h"
+#include "host/rom_check.h"
 #include "host/save_state.h"
 #include "program_run.h"
 #include "support/test_machine.h"
@@ -162,6 +164,13 @@ TEST(StateFormat, LoadStateSoundsTheRestoredBuzzerAtOnce) {
 
 // ---- the real program: files and boot paths ----
 
+std::vector<u8> sha1_bytes(const std::vector<u8>& bytes) {
+    std::string hex = sha1_hex(bytes.data(), bytes.size());
+    std::vector<u8> digest;
+    for (std::size_t i = 0; i < hex.size(); i += 2) digest.push_back(static_cast<u8>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return digest;
+}
+
 struct WalkerFiles : ::testing::Test {
     TemporaryFolder work;
     TemporaryFolder data;
@@ -194,11 +203,13 @@ TEST_F(WalkerFiles, ANewPathColdBootsAndSavesAFormattedWalker) {
     ASSERT_EQ(image.size(), EEPROM_SIZE);
     EXPECT_EQ(std::vector<u8>(image.begin(), image.begin() + 8), rom_signature());
     std::vector<u8> saved = read_file(state);
-    ASSERT_EQ(saved.size(), STATE_LENGTH);
+    ASSERT_EQ(saved.size(), STATE_LENGTH + 24) << "the core, then the trailer naming the EEPROM image";
     EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), std::string("PWS\x01", 4));
+    EXPECT_EQ(std::string(saved.begin() + STATE_LENGTH, saved.begin() + STATE_LENGTH + 4), std::string("PWE\x01", 4));
+    EXPECT_EQ(std::vector<u8>(saved.begin() + STATE_LENGTH + 4, saved.end()), sha1_bytes(image));
     EXPECT_EQ(saved_now(), 100u * 327u);  // 100 ticks of 10 ms, each truncated to 327 device ticks
-    EXPECT_FALSE(file_exists(eeprom + ".tmp"));
-    EXPECT_FALSE(file_exists(state + ".tmp"));
+    EXPECT_FALSE(file_exists(temporary_path_for(eeprom)));
+    EXPECT_FALSE(file_exists(temporary_path_for(state)));
     EXPECT_FALSE(file_exists(eeprom + ".bak"));
 }
 
@@ -266,26 +277,11 @@ TEST_F(WalkerFiles, ABlankImageNeedsNoCopy) {
     EXPECT_FALSE(file_exists(eeprom + ".bak"));
 }
 
-// A folder nothing can be saved into: read-only, or, for a user whom permissions don't stop,
-// a plain file standing where the folder should be.
-std::string unwritable_folder(const TemporaryFolder& parent) {
-    std::string folder = parent / "locked";
-    mkdir(folder.c_str(), 0700);
-    chmod(folder.c_str(), 0500);
-    std::string probe = folder + "/probe";
-    if (std::FILE* file = std::fopen(probe.c_str(), "wb")) {
-        std::fclose(file);
-        std::remove(probe.c_str());
-        chmod(folder.c_str(), 0700);
-        rmdir(folder.c_str());
-        write_file(folder, {1, 2, 3});
-    }
-    return folder;
-}
-
 TEST_F(WalkerFiles, ASaveThatFailsIsReportedAndTheRunGoesOn) {
-    std::string folder = unwritable_folder(work);
-    std::string path = folder + "/walker.bin";
+    // Folders in the way of the temporary files make both saves fail, whoever runs the test.
+    std::string path = work / "walker.bin";
+    mkdir(temporary_path_for(path).c_str(), 0700);
+    mkdir(temporary_path_for(path + ".state").c_str(), 0700);
     ProgramResult result = run("0.5", path, {"--shot", "shot.pgm"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, path + " not found: starting a blank walker\n" + "couldn't save " + path + "\n" +
@@ -297,12 +293,12 @@ TEST_F(WalkerFiles, AFailedSaveLeavesThePreviousFileWhole) {
     ASSERT_EQ(run("1", "walker.bin").status, 0);
     std::vector<u8> before = read_file(eeprom);
     // A folder in the way of the temporary file makes the next save fail before PATH is touched.
-    mkdir((eeprom + ".tmp").c_str(), 0700);
+    mkdir(temporary_path_for(eeprom).c_str(), 0700);
     ProgramResult result = run("1", "walker.bin");
     EXPECT_NE(result.err.find("couldn't save " + eeprom.substr(work.path().size() + 1) + "\n"), std::string::npos)
         << result.err;
     EXPECT_EQ(read_file(eeprom), before);
-    rmdir((eeprom + ".tmp").c_str());
+    rmdir(temporary_path_for(eeprom).c_str());
 }
 
 }  // namespace

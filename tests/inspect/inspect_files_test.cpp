@@ -10,6 +10,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/timing/cold_boot.h"
+#include "host/eeprom_file.h"
 #include "host/save_state.h"
 #include "inspect_fixture.h"
 #include "program_run.h"
@@ -81,7 +82,7 @@ struct SavedWalker : ::testing::Test {
         write_be32(*machine, ram::lifetime_steps, 4321);
         write_be16(*machine, ram::watts, 316);
         write_file(path, image_of(*machine));
-        save_state_file(*machine, path);
+        save_walker_files(*machine, path);
     }
 };
 
@@ -119,7 +120,7 @@ TEST_F(SavedWalker, AStateThisVersionDoesNotReadIsReportedAndLeftAside) {
 
 TEST_F(SavedWalker, AJournalPositionOutsideTheRingIsReportedNotFollowed) {
     device_write(*machine, ram::journal_next, 200);
-    save_state_file(*machine, path);
+    save_walker_files(*machine, path);
     WalkerReport report = inspect_file(path);
     ASSERT_TRUE(report.journal_position_out_of_range.has_value());
     EXPECT_EQ(*report.journal_position_out_of_range, 200);

@@ -1,6 +1,8 @@
 // Hourly and daily bookkeeping, the walker reset and the event journal writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/journal/event_journal.h"
@@ -225,6 +227,18 @@ TEST(JournalAppend, WritesAtTheNextEntryAndWraps) {
         EXPECT_EQ(ram_read(m, ram::journal_next), c.next_after);
         EXPECT_TRUE(eeprom_record_valid(m, 0x0156, 24)) << "the status block was saved";
     }
+}
+
+TEST(JournalAppend, ADamagedIndexStaysOnTheRing) {
+    auto rig = make_timing_rig();
+    Machine& m = rig->m();
+    prepare_journal(m, 255);
+    std::fill(m.eeprom + 0x0280, m.eeprom + 0xCF0C, 0x5A);  // pictures and texts below the journal
+    journal_append(m, ROUTE, BUFFER, 13, 0, 0xBEEF, 0);
+    EXPECT_TRUE(std::all_of(m.eeprom + 0x0280, m.eeprom + 0xCF0C, [](u8 byte) { return byte == 0x5A; }))
+        << "nothing written outside the journal";
+    EXPECT_EQ(m.eeprom[JOURNAL + 136 * (255 % 23) + 132], 13);
+    EXPECT_EQ(ram_read(m, ram::journal_next), 255 % 23 + 1);
 }
 
 TEST(JournalAppend, FillsTheEntryFromRouteCountersAndClock) {

@@ -234,6 +234,9 @@ TEST(CountOneStep, CountersSaturateAtTheirOwnLimits) {
         {9'999'999, 50, 10, 0, 0, 9'999'999, 51, 11, 0, 1},
         {1, 1, 9999, 0, 0, 2, 2, 9999, 0, 1},
         {1, 1, 1, 9999, 19, 2, 2, 2, 9999, 0},
+        // Damaged records above the limits come back to them.
+        {0xFFFF'FFFF, 0xFFFF'FFFF, 0xFFFF, 0xFFFF, 19, 9'999'999, 99'999, 9999, 9999, 0},
+        {10'000'000, 100'000, 10'000, 10'000, 19, 9'999'999, 99'999, 9999, 9999, 0},
     };
     for (const Case& c : cases) {
         auto rig = make_timing_rig();

@@ -1,0 +1,23 @@
+// Entry points that take arbitrary bytes and must never crash, hang or reach outside the
+// machine, whatever the bytes are. libFuzzer drives them (tests/fuzz/run); the test suite
+// replays the corpus kept in tests/fuzz/corpus through them.
+#pragma once
+
+#include <cstddef>
+
+#include "device/machine.h"
+
+// A save-state file's bytes, checked as the program checks them, then (when usable) restored
+// and run for a few device seconds with the buttons pressed.
+void fuzz_save_state(const u8* bytes, std::size_t count);
+
+// An EEPROM image (a base image with patches the bytes describe) cold-booted and driven by
+// buttons and motion the bytes choose.
+void fuzz_eeprom_image(const u8* bytes, std::size_t count);
+
+// The headless runner's input script, applied step by step.
+void fuzz_input_script(const u8* bytes, std::size_t count);
+
+// A command line (arguments separated by zero bytes) read as the program reads it, with the
+// checks of the window scale and the infrared link's value.
+void fuzz_command_line(const u8* bytes, std::size_t count);
