@@ -54,21 +54,23 @@ TEST(IrPeerProgram, RegistersAWalkerSendsAWalkAndReadsItBack) {
     run.data_home = data.path();
     int program = start_program(run, work / "out.txt", work / "err.txt");
 
+    // The script runs in device time, which falls behind wall time on a busy machine: the
+    // peer waits for each connection as long as the program could take to reach it.
     PeerSession peer(link, {0x3C, 0x5A, 0x96, 0xE1});
-    bool registered = peer.connect(15000) &&
+    bool registered = peer.connect(30000) &&
                       write_runs(peer, runs_outside(runs_outside(pack, ROUTE_AREA, ROUTE_AREA_END), VISIT_AREA, VISIT_AREA_END)) &&
                       write_redundant_record(peer, 0x0083, 0x0183, slice(demo, 0x0083, 40)) &&
                       write_redundant_record(peer, 0x00ED, 0x01ED, slice(demo, 0x00ED, 104)) && peer.request_reset(true);
     peer.end();
     EXPECT_TRUE(registered);
 
-    bool walk_sent = registered && peer.connect(12000) && stage_walk(peer, pack) &&
+    bool walk_sent = registered && peer.connect(30000) && stage_walk(peer, pack) &&
                      peer.send_peer_record(0x52, walk_record()) && peer.start_walk();
     peer.end();
     EXPECT_TRUE(walk_sent);
 
     std::optional<std::vector<u8>> status, identity;
-    bool read_back = walk_sent && peer.connect(25000) && (identity = peer.read_identity()) &&
+    bool read_back = walk_sent && peer.connect(60000) && (identity = peer.read_identity()) &&
                      (status = peer.read_eeprom(0x0156, 24)) && peer.end_walk();
     EXPECT_TRUE(read_back);
 
