@@ -116,6 +116,13 @@ struct Machine {
     i32 ir_rx_length;
     u8 ir_rx_read_in_pass;  // 1 once the socket was read since the last flush_ir
     HostServices services;
+
+    // ---- firmware work space beyond the device ----
+    // The self-test's EEPROM check writes a pattern over the whole EEPROM above 0x02FF; it
+    // keeps the bytes it overwrites here and puts them back before it returns, so a test run
+    // on a user's walker leaves the pictures and records as they were. Used within one call
+    // only: never part of a save state.
+    u8 eeprom_check_backup[EEPROM_SIZE];
 };
 
 // Zeroes the device core (everything up to and including tone_sent_level), leaving the

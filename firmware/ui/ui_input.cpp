@@ -5,6 +5,7 @@
 #include "firmware/timing/random_finds.h"
 #include "firmware/ui/comm_screens.h"
 #include "firmware/ui/event_message_screen.h"
+#include "firmware/ui/factory_test_screens.h"
 #include "firmware/ui/game_entry.h"
 #include "firmware/ui/home_screen.h"
 #include "firmware/ui/inventory_screens.h"
@@ -34,8 +35,8 @@ void dispatch(Machine& machine) {
     case screen::comm_arrival: comm_arrival_input(machine); break;
     case screen::comm_departure: comm_departure_input(machine); break;
     case screen::comm_gift: comm_gift_input(machine); break;
-    // peer_visit (13) ends by itself; the self-test (22) arrives with the factory test;
-    // states 5, 18–21, 23 and 24 handle no button.
+    case screen::self_test: self_test_input(machine); break;
+    // peer_visit (13) ends by itself; states 5, 18–21, 23 and 24 handle no button.
     default: break;
     }
 }

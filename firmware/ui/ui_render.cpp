@@ -4,6 +4,7 @@
 #include "device/ram_map.h"
 #include "firmware/ui/comm_screens.h"
 #include "firmware/ui/event_message_screen.h"
+#include "firmware/ui/factory_test_screens.h"
 #include "firmware/ui/game_entry.h"
 #include "firmware/ui/home_screen.h"
 #include "firmware/ui/inventory_screens.h"
@@ -64,7 +65,10 @@ void draw_screen(Machine& machine, u8 state) {
     case screen::comm_arrival: comm_arrival_render(machine); break;
     case screen::comm_departure: comm_departure_render(machine); break;
     case screen::comm_gift: comm_gift_render(machine); break;
-    // The test screens (22–24) arrive with the factory test; states 5 and 18–21 draw nothing.
+    case screen::self_test: self_test_render(machine); break;
+    case screen::motion_test: motion_test_render(machine); break;
+    case screen::motion_test_failed: motion_test_failed_render(machine); break;
+    // States 5 and 18–21 draw nothing.
     default: break;
     }
 }

@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"motion_limits_wrong_extra", 0xFE, 0x02, bytes(8, 3), NO_REPLY, 0, 0, false, HOME, 0},
         CommandCase{"motion_limits_seven_bytes", 0xFE, 0x01, bytes(7, 3), NO_REPLY, 0, 0, false, HOME, 0},
         CommandCase{"unknown_even_code", 0x70, 0x02, {}, NO_REPLY, 0, 0, false, HOME, 0},
-        CommandCase{"exchange_identity_hook", 0x10, 0x02, bytes(104, 0), NO_REPLY, 0, 0, false, HOME, 0}),
+        // An identity of no walker that may visit: refused with this walker's identity, result 3.
+        CommandCase{"exchange_identity_incompatible", 0x10, 0x02, bytes(104, 0), 0x12, 0x02, 104, true, ERROR, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what the commands write ----
