@@ -206,18 +206,34 @@ constexpr u16 line_offset = ram::screen_vars + 0;    // added to the second line
 constexpr u16 script_record = ram::screen_vars + 2;  // u16: device address of the current record
 }  // namespace event_message_ram
 
-namespace peer_visit_ram {
-// Set by the exchange's end: the present's tier as its message line (44 the best walk, 48
-// the shortest), the route item given, or the watts given instead (0 when an item was).
-constexpr u16 step_redraws = ram::screen_vars + 0;
-constexpr u16 present_tier = ram::screen_vars + 1;
-constexpr u16 present_item = ram::screen_vars + 2;
-constexpr u16 present_watts = ram::screen_vars + 3;
-}  // namespace peer_visit_ram
-
 namespace comm_gift_ram {
 constexpr u16 received_kind = ram::screen_vars + 0;  // 0–7, set by the connection's end
 }  // namespace comm_gift_ram
+
+// peer_visit (13), set by the end of a walker-to-walker exchange.
+namespace peer_visit_ram {
+constexpr u16 flags = ram::screen_sub;  // bit 0: this walker answered (the role of the exchange);
+                                        // bit 1: the visitor's pictures already face right
+constexpr u8 RESPONDER = 0x01;
+constexpr u8 VISITOR_AS_STORED = 0x02;
+constexpr u16 step_redraws = ram::screen_vars + 0;
+constexpr u16 present_tier = ram::screen_vars + 1;   // its message line: 44 the longest walks … 48
+constexpr u16 present_item = ram::screen_vars + 2;   // route item 0–9 given
+constexpr u16 present_watts = ram::screen_vars + 3;  // watts given instead, 0 when an item was
+}  // namespace peer_visit_ram
+
+// self_test (22); screen_sub is the step 0–18.
+namespace self_test_ram {
+constexpr u16 step = ram::screen_sub;
+constexpr u16 first_check_passed = ram::screen_step;  // set by the factory set-up
+constexpr u16 step_redraws = ram::screen_vars + 0;    // counted up to 4
+constexpr u16 clock_before = ram::screen_vars + 1;    // BCD seconds as the EEPROM check began
+constexpr u16 clock_after = ram::screen_vars + 2;     // … and as its step ended
+constexpr u16 check_passed = ram::screen_vars + 3;    // 1 pass, 0 fail
+constexpr u16 hourly_copy = ram::screen_vars + 4;     // the two bytes of the hourly record
+constexpr u16 eeprom_checked = ram::screen_vars + 6;  // 1 once the EEPROM check has run in step 11
+constexpr u16 calls_since_check = ram::screen_vars + 7;
+}  // namespace self_test_ram
 
 // The motion test (screen states 23 and 24): counts and sums of the windows analysed, and
 // the limits read from the EEPROM when it starts.

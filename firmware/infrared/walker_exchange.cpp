@@ -10,13 +10,13 @@
 #include "firmware/journal/event_journal.h"
 #include "firmware/journal/walk_data.h"
 #include "firmware/state/screen_states.h"
-#include "firmware/timing/bookkeeping.h"
+#include "firmware/state/watts.h"
 
 namespace {
 
 constexpr u16 PAYLOAD = ram::ir_payload;
 constexpr u16 IDENTITY_LENGTH = 104;
-constexpr u8 ROLE_RESPONDER = 0x01;  // screen_sub bit 0 while the exchange runs
+constexpr u8 ROLE_RESPONDER = peer_visit_ram::RESPONDER;  // screen_sub bit 0 while the exchange runs
 
 // Identity record bytes the check looks at.
 constexpr u16 IDENTITY_FLAGS = 91;   // bit 0 registered, bit 1 a companion walks
@@ -75,7 +75,7 @@ void copy_ram(Machine& machine, u16 to, u16 from, u16 count) {
         device_write(machine, static_cast<u16>(to + i), ram_read(machine, static_cast<u16>(from + i)));
 }
 
-bool is_responder(const Machine& machine) { return ram_bit(machine, ram::screen_sub, ROLE_RESPONDER); }
+bool is_responder(const Machine& machine) { return ram_bit(machine, peer_visit_ram::flags, ROLE_RESPONDER); }
 
 void end_with(Machine& machine, u8 result) { end_connection_with(machine, result); }
 
@@ -93,7 +93,7 @@ u8 exchange_check(Machine& machine, bool send_identity) {
     u8 result = !compatible ? IR_RESULT_ABORTED : (own_flags & 0x02) == 0 ? IR_RESULT_NO_COMPANION : 0;
     if (result == 0) {
         for (u16 k = 0; k < HISTORY_RECORDS; ++k) {
-            eeprom_to_ram(machine, static_cast<u16>(PARTNER_HISTORY + PARTNER_RECORD_LENGTH * k + HISTORY_OWNER),
+            eeprom_to_ram(machine, static_cast<u16>(walk_data::partner_history + walk_data::partner_record_length * k + HISTORY_OWNER),
                           HISTORY_COMPARED, OWNER_LENGTH);
             bool same = true;
             for (u16 i = 0; i < OWNER_LENGTH && same; ++i)
@@ -179,7 +179,7 @@ void send_summary(Machine& machine) {
 // ---- the initiator's answers ----
 
 void on_identity(Machine& machine) {  // responder
-    set_ram_bits(machine, ram::screen_sub, ROLE_RESPONDER);
+    set_ram_bits(machine, peer_visit_ram::flags, ROLE_RESPONDER);
     u8 result = exchange_check(machine, true);
     if (result == 0)
         ir_send_packet(machine, IDENTITY_LENGTH, ir::cmd::exchange_identity_reply, ir::EXTRA_USUAL);
@@ -278,12 +278,12 @@ int first_free_slot(const Machine& machine) {
 // Ten records of 548 bytes, newest first: each moves one down, the oldest is lost, and the
 // visit record just received becomes the newest.
 void shift_partner_history(Machine& machine) {
-    write_be16(machine, ram::transfer_end, static_cast<u16>(SCRATCH + PARTNER_RECORD_LENGTH));
+    write_be16(machine, ram::transfer_end, static_cast<u16>(SCRATCH + walk_data::partner_record_length));
     for (int k = HISTORY_RECORDS - 2; k >= -1; --k) {
-        u16 from = k < 0 ? VISIT_RECEIVED : static_cast<u16>(PARTNER_HISTORY + PARTNER_RECORD_LENGTH * k);
-        eeprom_to_ram(machine, from, SCRATCH, PARTNER_RECORD_LENGTH);
-        ram_to_eeprom(machine, static_cast<u16>(PARTNER_HISTORY + PARTNER_RECORD_LENGTH * (k + 1)), SCRATCH,
-                      PARTNER_RECORD_LENGTH);
+        u16 from = k < 0 ? VISIT_RECEIVED : static_cast<u16>(walk_data::partner_history + walk_data::partner_record_length * k);
+        eeprom_to_ram(machine, from, SCRATCH, walk_data::partner_record_length);
+        ram_to_eeprom(machine, static_cast<u16>(walk_data::partner_history + walk_data::partner_record_length * (k + 1)), SCRATCH,
+                      walk_data::partner_record_length);
     }
 }
 
@@ -327,16 +327,17 @@ void exchange_command(Machine& machine, u8 cmd, u8, u8 length) {
 void exchange_begin(Machine& machine) {
     read_redundant_record(machine, IDENTITY_RECORD, PAYLOAD);
     ir_send_packet(machine, IDENTITY_LENGTH, ir::cmd::exchange_identity, ir::EXTRA_USUAL);
-    clear_ram_bits(machine, ram::screen_sub, ROLE_RESPONDER);
+    clear_ram_bits(machine, peer_visit_ram::flags, ROLE_RESPONDER);
 }
 
 void exchange_result(Machine& machine) {
     set_screen_state(machine, screen::peer_visit);
     load_at(machine, SUMMARY_STORED, SCRATCH, SUMMARY_LENGTH);
-    u8 mirrored_bit = static_cast<u8>((ram_read(machine, SCRATCH + 55) & 0x01) << 1);
-    device_write(machine, ram::screen_sub, static_cast<u8>((ram_read(machine, ram::screen_sub) & ~0x02) | mirrored_bit));
+    bool as_stored = ram_read(machine, SCRATCH + 55) & 0x01;
+    u8 flags = static_cast<u8>(ram_read(machine, peer_visit_ram::flags) & ~peer_visit_ram::VISITOR_AS_STORED);
+    device_write(machine, peer_visit_ram::flags, static_cast<u8>(flags | (as_stored ? peer_visit_ram::VISITOR_AS_STORED : 0)));
     device_write(machine, ram::screen_step, 0);
-    device_write(machine, ram::screen_vars + 0, 0);
+    device_write(machine, peer_visit_ram::step_redraws, 0);
 
     load_at(machine, SUMMARY_STORED, RESULT_SUMMARY, SUMMARY_LENGTH);
     load_at(machine, walk_data::received_slots, RESULT_SLOTS, RECEIVED_SLOTS_LENGTH);
@@ -344,20 +345,20 @@ void exchange_result(Machine& machine) {
     int slot = first_free_slot(machine);
     if (slot < 0) {
         u8 watts = watts_present(steps);
-        device_write(machine, ram::screen_vars + 3, watts);
+        device_write(machine, peer_visit_ram::present_watts, watts);
         add_watts(machine, watts);
         save_status_block(machine);
     } else {
-        device_write(machine, ram::screen_vars + 3, 0);
+        device_write(machine, peer_visit_ram::present_watts, 0);
     }
     u8 tier = tier_of(steps);
-    device_write(machine, ram::screen_vars + 1, static_cast<u8>(GIFT_KIND_FIRST + tier));
+    device_write(machine, peer_visit_ram::present_tier, static_cast<u8>(GIFT_KIND_FIRST + tier));
 
     u8 item_index = 0xFF;
     if (slot >= 0) {
         bool fewer_steps_here = read_be32(machine, ram::today_steps) <= read_be32(machine, RESULT_SUMMARY);
         item_index = static_cast<u8>(2 * tier + (fewer_steps_here ? 1 : 0));
-        device_write(machine, ram::screen_vars + 2, item_index);
+        device_write(machine, peer_visit_ram::present_item, item_index);
         load_at(machine, walk_data::route_block, SCRATCH, walk_data::route_block_length);
         u16 at = static_cast<u16>(RESULT_SLOTS + walk_data::item_slot_length * slot);
         copy_ram(machine, at, static_cast<u16>(SCRATCH + walk_data::item_id_offset + 2 * item_index), 2);

@@ -17,14 +17,13 @@ constexpr u8 TEXT_COLUMN = 32;
 constexpr u8 DISPLAY_NORMAL = 0xA6;
 constexpr u8 DISPLAY_REVERSED = 0xA7;
 
-// self_test variables (screen_sub is the step).
-constexpr u16 REDRAWS = ram::screen_vars + 0;          // redraws since the step began, up to 4
-constexpr u16 CLOCK_BEFORE = ram::screen_vars + 1;     // BCD seconds as the EEPROM check began
-constexpr u16 CLOCK_AFTER = ram::screen_vars + 2;      // ... and as its step ended
-constexpr u16 CHECK_PASSED = ram::screen_vars + 3;     // 1 pass, 0 fail
-constexpr u16 HOURLY_COPY = ram::screen_vars + 4;      // the two bytes of the hourly record
-constexpr u16 EEPROM_CHECK_DONE = ram::screen_vars + 6;
-constexpr u16 CALLS_SINCE_CHECK = ram::screen_vars + 7;
+constexpr u16 REDRAWS = self_test_ram::step_redraws;
+constexpr u16 CLOCK_BEFORE = self_test_ram::clock_before;
+constexpr u16 CLOCK_AFTER = self_test_ram::clock_after;
+constexpr u16 CHECK_PASSED = self_test_ram::check_passed;
+constexpr u16 HOURLY_COPY = self_test_ram::hourly_copy;
+constexpr u16 EEPROM_CHECK_DONE = self_test_ram::eeprom_checked;
+constexpr u16 CALLS_SINCE_CHECK = self_test_ram::calls_since_check;
 
 // The EEPROM check's traffic keeps a device busy for a few seconds; the step waits that long
 // (counted in input calls, sixteen or more a second, a time source apart from the clock)
@@ -32,13 +31,13 @@ constexpr u16 CALLS_SINCE_CHECK = ram::screen_vars + 7;
 constexpr u8 EEPROM_CHECK_CALLS = 40;
 
 // motion_test variables, kept up to date by the step analysis.
-constexpr u16 STEP_WINDOWS = ram::screen_vars + 0;
-constexpr u16 STILL_WINDOWS = ram::screen_vars + 1;
-constexpr u16 STEP_WINDOWS_REQUIRED = ram::screen_vars + 8;
-constexpr u16 STILL_WINDOWS_REQUIRED = ram::screen_vars + 9;
-constexpr u16 LOWEST_SUM = ram::screen_vars + 10;
-constexpr u16 HIGHEST_SUM = ram::screen_vars + 12;
-constexpr u16 HIGHEST_STILL_SUM = ram::screen_vars + 14;
+constexpr u16 STEP_WINDOWS = motion_test_ram::step_windows;
+constexpr u16 STILL_WINDOWS = motion_test_ram::still_windows;
+constexpr u16 STEP_WINDOWS_REQUIRED = motion_test_ram::step_windows_required;
+constexpr u16 STILL_WINDOWS_REQUIRED = motion_test_ram::still_windows_required;
+constexpr u16 LOWEST_SUM = motion_test_ram::lowest_sum;
+constexpr u16 HIGHEST_SUM = motion_test_ram::highest_sum;
+constexpr u16 HIGHEST_STILL_SUM = motion_test_ram::highest_still_sum;
 
 constexpr u16 CHECK_FIRST_PAGE = 0x0300;
 constexpr u16 PAGE_LENGTH = 256;
@@ -88,10 +87,10 @@ void draw_digit_char(Machine& machine, u8 column, u8 page, u16 address) {
 
 // ---- self_test steps ----
 
-u8 step(const Machine& machine) { return ram_read(machine, ram::screen_sub); }
+u8 step(const Machine& machine) { return ram_read(machine, self_test_ram::step); }
 
 void go_to_step(Machine& machine, u8 next, bool beep) {
-    device_write(machine, ram::screen_sub, next);
+    device_write(machine, self_test_ram::step, next);
     device_write(machine, REDRAWS, 0);
     if (beep) start_step_beep(machine);
 }
@@ -219,7 +218,7 @@ void self_test_input(Machine& machine) {
     u8 current = step(machine);
     switch (current) {
     case 0:
-        if (ram_read(machine, ram::screen_step) != 0) go_to_step(machine, 1, false);
+        if (ram_read(machine, self_test_ram::first_check_passed) != 0) go_to_step(machine, 1, false);
         return;
     case 1: case 2: case 3: case 4: case 5: case 6:
         if (n < 4) return;
@@ -261,7 +260,7 @@ void self_test_input(Machine& machine) {
 void self_test_render(Machine& machine) {
     bool check_failed = ram_read(machine, CHECK_PASSED) == 0;
     switch (step(machine)) {
-    case 0: draw_failure_while(machine, ram_read(machine, ram::screen_step) == 0, "NG1"); break;
+    case 0: draw_failure_while(machine, ram_read(machine, self_test_ram::first_check_passed) == 0, "NG1"); break;
     case 1: fill_screen(machine, 0xFF, 0xFF); break;
     case 2: fill_screen(machine, 0xFF, 0x00); break;
     case 3: fill_screen(machine, 0x00, 0xFF); break;

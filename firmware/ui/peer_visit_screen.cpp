@@ -13,7 +13,6 @@ namespace {
 
 constexpr u16 SCRATCH = ram::image_scratch;
 using namespace peer_visit_ram;
-constexpr u8 VISITOR_AS_STORED = 0x02;  // screen_sub bit 1: the visitor already faces right
 
 constexpr u16 drop_shifts = 0xBE70;  // ROM: the drop icons' shifts, from the left
 constexpr u8 REDRAWS_PER_STEP = 8;
