@@ -349,3 +349,38 @@ TEST(WalkerExchange, AMeetingCutOffEndsWithoutAPresent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the walker on its own until the visit is at `step`, `redraws` redraws into it.
+Frame visit_frame(Machine& m, u8 step, u8 redraws) {
+    for (int t = 0; t < 2000; ++t) {
+        if (ram_read(m, ram::screen_step) == step && ram_read(m, peer_visit_ram::step_redraws) == redraws) break;
+        firmware_tick(m, 10);
+    }
+    EXPECT_EQ(screen_state(m), screen::peer_visit);
+    EXPECT_EQ(ram_read(m, ram::screen_step), step);
+    Frame frame{};
+    std::copy(m.frame, m.frame + FRAME_SIZE, frame.begin());
+    return frame;
+}
+
+// Each walker shows the other's companion with its name, then the present. The two-program
+// test compares its screenshots with the same images.
+TEST(WalkerExchange, VisitScreensShowTheOthersCompanion) {
+    Meeting meet = meeting();
+    ASSERT_NO_FATAL_FAILURE(meet.meet());
+    struct Walker {
+        const char* name;
+        Machine& machine;
+    };
+    for (Walker w : {Walker{"demo", *meet.first}, Walker{"second", *meet.second}}) {
+        SCOPED_TRACE(w.name);
+        std::string prefix = std::string(w.name) + "_visit_";
+        expect_golden_frame("exchange", prefix + "step1", visit_frame(w.machine, 1, 4));
+        expect_golden_frame("exchange", prefix + "step3", visit_frame(w.machine, 3, 4));
+        expect_golden_frame("exchange", prefix + "step4", visit_frame(w.machine, 4, 4));
+    }
+}
+
+}  // namespace
