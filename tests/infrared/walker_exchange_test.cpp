@@ -2,6 +2,7 @@
 // transfers, what each walker keeps of the other, and the present at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -381,6 +382,30 @@ TEST(WalkerExchange, VisitScreensShowTheOthersCompanion) {
         expect_golden_frame("exchange", prefix + "step3", visit_frame(w.machine, 3, 4));
         expect_golden_frame("exchange", prefix + "step4", visit_frame(w.machine, 4, 4));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Answers and acknowledgements that no transfer asked for change nothing: the transfer state
+// left by an earlier connection points nowhere the peer may write to.
+TEST(WalkerExchange, UnaskedAnswersWriteNothing) {
+    std::unique_ptr<PipedWalker> w = piped_demo_walker();
+    Machine& m = *w->machine;
+    write_be16(m, ram::ir_transfer + 1, 0x0040);  // a stale transfer: 64 bytes left …
+    write_be16(m, ram::ir_transfer + 5, 0x0300);  // … to the pictures
+    std::vector<u8> before(m.eeprom, m.eeprom + EEPROM_SIZE);
+    start_connect(m);
+    ASSERT_TRUE(w->peer.connect(2000));
+    w->peer.send(ir::cmd::read_reply, 0x02, std::vector<u8>(16, 0x77));
+    w->peer.send(ir::cmd::write_ack, 0x02);
+    w->run_ms(50);
+    EXPECT_TRUE(w->pipe.receive(0).empty()) << "no reply";
+    EXPECT_TRUE(connecting(m));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), m.eeprom));
+    w->peer.end();
+    w->run_ms(50);
 }
 
 }  // namespace
