@@ -106,7 +106,8 @@ CommandOutcome register_walker(PeerSession& peer, const PeerCommand& command, co
 
 CommandOutcome send_walk(PeerSession& peer, const PeerCommand& command, const ContentPack& pack) {
     if (!stage_walk(peer, pack.writes)) return failure("send-walk: the walker did not acknowledge the route");
-    if (!peer.send_peer_record(ir::cmd::peer_record_c, peer_record(walker_clock_now(), 0)))
+    // No clock in the record: the walker keeps its own (sync-clock sets it).
+    if (!peer.send_peer_record(ir::cmd::peer_record_c, peer_record(0, 0)))
         return failure("send-walk: no fitting reply to the peer record (0x52)");
     if (!peer.start_walk()) return failure("send-walk: no fitting reply to the walk start (0x38)");
     peer.end();

@@ -1,0 +1,169 @@
+// stepwalker-peer as a user runs it: its command line, an unreachable walker, and a blank
+// walker (the real program, headless with --ir on 127.0.0.1) registered, sent a walk, read back
+// and given a gift, with the inspector's view of the saved file to agree.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ir_test_socket.h"
+#include "program_run.h"
+#include "support/test_machine.h"
+
+namespace {
+
+std::string peer_path() { return build_path("stepwalker-peer"); }
+
+ProgramResult run_peer(const std::vector<std::string>& arguments, const TemporaryFolder& work) {
+    ProgramRun run;
+    run.executable = peer_path();
+    run.arguments = arguments;
+    run.working_directory = work.path();
+    return run_program(run);
+}
+
+int line_count(const std::string& text) {
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+struct BadArguments {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* says;
+};
+
+class PeerCommandLine : public ::testing::TestWithParam<BadArguments> {};
+
+TEST_P(PeerCommandLine, RefusesWithOneLine) {
+    TemporaryFolder work;
+    ProgramResult result = run_peer(GetParam().arguments, work);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(line_count(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PeerCommandLine,
+    ::testing::Values(BadArguments{"nothing", {}, "no command"},
+                      BadArguments{"unknown_option", {"--loud", "read"}, "unknown option --loud"},
+                      BadArguments{"unknown_command", {"dance"}, "unknown command 'dance'"},
+                      BadArguments{"listen_not_a_port", {"--listen", "70000", "read"}, "--listen"},
+                      BadArguments{"listen_missing", {"read", "--listen"}, "--listen needs a value"},
+                      BadArguments{"walker_without_port", {"--walker", "localhost", "read"}, "HOST:PORT"},
+                      BadArguments{"walker_port_zero", {"--walker", "127.0.0.1:0", "read"}, "HOST:PORT"},
+                      BadArguments{"timeout_zero", {"--timeout", "0", "read"}, "--timeout"},
+                      BadArguments{"timeout_words", {"--timeout", "soon", "read"}, "--timeout"},
+                      BadArguments{"owner_too_long", {"register", "--owner", "ABCDEFGHIJKLMNOPQ"}, "--owner"},
+                      BadArguments{"owner_empty", {"register", "--owner", ""}, "--owner"},
+                      BadArguments{"register_unknown_option", {"register", "--name", "X"}, "register: unknown option"},
+                      BadArguments{"route_not_in_pack", {"send-walk", "--route", "2"}, "route 1"},
+                      BadArguments{"companion_words", {"send-walk", "--companion", "pal"}, "--companion"},
+                      BadArguments{"gift_without_kind", {"gift"}, "item N"},
+                      BadArguments{"gift_unknown_kind", {"gift", "hat", "1"}, "not 'hat'"},
+                      BadArguments{"gift_item_too_big", {"gift", "item", "4"}, "0–3"},
+                      BadArguments{"gift_special_too_big", {"gift", "special", "8"}, "0–7"},
+                      BadArguments{"event_missing", {"event"}, "0–127"},
+                      BadArguments{"event_too_big", {"event", "128"}, "0–127"},
+                      BadArguments{"factory_mode_too_big", {"factory-test", "--mode", "256"}, "--mode"},
+                      BadArguments{"limits_short", {"motion-test", "0102"}, "16 hexadecimal"},
+                      BadArguments{"limits_not_hex", {"motion-test", "01020304050607GG"}, "16 hexadecimal"},
+                      BadArguments{"second_command_bad", {"read", "gift", "item"}, "gift item"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PeerProgram, HelpNamesEveryCommand) {
+    TemporaryFolder work;
+    ProgramResult result = run_peer({"--help"}, work);
+    EXPECT_EQ(result.status, 0);
+    for (const char* word : {"--listen", "--walker", "--timeout", "--json", "register", "--owner", "send-walk", "--route",
+                             "--companion", "read", "return-walk", "gift item", "gift special", "event", "sync-clock",
+                             "factory-test", "--mode", "motion-test"})
+        EXPECT_NE(result.out.find(word), std::string::npos) << word;
+}
+
+TEST(PeerProgram, AnUnreachableWalkerTimesOutWithTheMessage) {
+    TemporaryFolder work;
+    std::string walker = "127.0.0.1:" + std::to_string(free_port());
+    ProgramResult result = run_peer({"--listen", "0", "--walker", walker, "--timeout", "1", "read"}, work);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Waiting for the walker: choose Connect on it"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("no walker answered on " + walker + " within 1 s: is it running with --ir, and did you choose Connect?"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(PeerProgram, ABusyListenPortIsOneLine) {
+    TemporaryFolder work;
+    TestSocket taken;
+    ProgramResult result = run_peer({"--listen", std::to_string(taken.port), "--timeout", "1", "read"}, work);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(line_count(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find("can't listen on UDP port"), std::string::npos) << result.err;
+}
+
+std::vector<nlohmann::json> json_lines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        if (!line.empty()) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    return lines;
+}
+
+TEST(PeerProgram, RegistersABlankWalkerSendsAWalkReadsItAndGivesAGift) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    int walker_port = free_port();
+    int peer_port = free_port();
+
+    // Connect on the unregistered home at 1 s (registration) and 10 s (the walk); walking from
+    // 12 s to 30 s; then the registered home's menu: Connect at 32 s (read) and 46 s (gift).
+    ProgramRun walker;
+    walker.arguments = {"--headless", "56", "--script", "1:E,1.2:,10:E,10.2:,12:W,30:,31:E,31.2:,32:E,32.2:,45:E,45.2:,46:E,46.2:",
+                        "--ir", link_text(walker_port, peer_port), "walker.bin"};
+    walker.working_directory = work.path();
+    walker.data_home = data.path();
+    int program = start_program(walker, work / "out.txt", work / "err.txt");
+
+    ProgramRun peer;
+    peer.executable = peer_path();
+    peer.arguments = {"--listen", std::to_string(peer_port), "--walker", "127.0.0.1:" + std::to_string(walker_port),
+                      "--timeout", "40", "--json", "register", "--owner", "JUNIPER", "send-walk", "read", "gift", "item", "1"};
+    peer.working_directory = work.path();
+    ProgramResult peer_result = run_program(peer);
+    EXPECT_EQ(wait_for_program(program), 0) << read_text_file(work / "err.txt");
+    EXPECT_EQ(peer_result.status, 0) << peer_result.err;
+
+    std::vector<nlohmann::json> outcomes = json_lines(peer_result.out);
+    ASSERT_EQ(outcomes.size(), 4u) << peer_result.out;
+    for (const nlohmann::json& outcome : outcomes) EXPECT_EQ(outcome.value("ok", false), true) << outcome.dump();
+    EXPECT_EQ(outcomes[0].value("owner", ""), "JUNIPER");
+    const nlohmann::json& read = outcomes[2]["walker"];
+    EXPECT_EQ(read["registered"], true);
+    EXPECT_EQ(read["companion_walks"], true);
+    EXPECT_EQ(read["owner"]["name"], "JUNIPER");
+    u32 steps_read = read["counters"]["lifetime_steps"].get<u32>();
+    EXPECT_GT(steps_read, 10u) << "18 s of walking";
+
+    ProgramRun inspect;
+    inspect.executable = build_path("stepwalker-inspect");
+    inspect.arguments = {work / "walker.bin", "--json"};
+    inspect.working_directory = work.path();
+    ProgramResult inspected = run_program(inspect);
+    nlohmann::json saved = nlohmann::json::parse(inspected.out, nullptr, false);
+    ASSERT_FALSE(saved.is_discarded()) << inspected.out << inspected.err;
+    EXPECT_EQ(saved["registered"], true);
+    EXPECT_EQ(saved["owner"]["name"], "JUNIPER");
+    EXPECT_GE(saved["counters"]["lifetime_steps"].get<u32>(), steps_read);
+    EXPECT_EQ(saved["specials"]["event_flags"].get<int>() & 0x02, 0x02) << "gift item 1";
+    EXPECT_EQ(saved["route"]["label"], read["route"]["label"]);
+    EXPECT_FALSE(saved["journal"]["entries"].empty());
+    EXPECT_EQ(saved["journal"]["entries"].size(), read["journal"]["entries"].size());
+}
+
+}  // namespace
