@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ir_test_socket.h"
+#include "peer/peer_session.h"
 #include "program_run.h"
 #include "support/test_machine.h"
 
@@ -164,6 +165,46 @@ TEST(PeerProgram, RegistersABlankWalkerSendsAWalkReadsItAndGivesAGift) {
     EXPECT_EQ(saved["route"]["label"], read["route"]["label"]);
     EXPECT_FALSE(saved["journal"]["entries"].empty());
     EXPECT_EQ(saved["journal"]["entries"].size(), read["journal"]["entries"].size());
+}
+
+}  // namespace
+
+namespace {
+
+// A walker of the test's own that answers the handshake and then only with a reply of the
+// wrong kind, among bursts that are no packets at all.
+TEST(PeerProgram, NonsenseAndAMismatchedReplyGiveOneLine) {
+    TemporaryFolder work;
+    TestSocket walker;
+    int peer_port = free_port();
+    ProgramRun peer;
+    peer.executable = peer_path();
+    peer.arguments = {"--listen", std::to_string(peer_port), "--walker", "127.0.0.1:" + std::to_string(walker.port),
+                      "--timeout", "30", "read"};
+    peer.working_directory = work.path();
+    int program = start_program(peer, work / "out.txt", work / "err.txt");
+
+    const ConnectionId walker_random{0x11, 0x22, 0x33, 0x44};
+    const std::vector<std::vector<u8>> nonsense = {{0x00}, {0xFF, 0xFF, 0xFF}, std::vector<u8>(8, 0xAA), std::vector<u8>(300, 0x5C)};
+    std::optional<PeerPacket> request;
+    for (int tries = 0; tries < 200 && !request; ++tries) {
+        for (const std::vector<u8>& burst : nonsense) walker.send_to(peer_port, burst);
+        walker.send_to(peer_port, {0x56});  // the advertisement
+        std::vector<u8> heard = walker.receive(100);
+        if (!heard.empty()) request = decode_packet(heard);
+    }
+    ASSERT_TRUE(request) << "the peer never asked to connect";
+    walker.send_to(peer_port, encode_packet(0xF8, 0x02, walker_random, {}));
+    ConnectionId shared;
+    for (std::size_t i = 0; i < 4; ++i) shared[i] = static_cast<u8>(request->conn_id[i] ^ walker_random[i]);
+    std::vector<u8> command = walker.receive(10000);
+    for (const std::vector<u8>& burst : nonsense) walker.send_to(peer_port, burst);
+    walker.send_to(peer_port, encode_packet(0x04, 0x02, shared, {}));
+
+    EXPECT_EQ(wait_for_program(program), 1);
+    std::string err = read_text_file(work / "err.txt");
+    EXPECT_NE(err.find("read: no fitting reply to the identity request (0x20)"), std::string::npos) << err;
+    EXPECT_EQ(read_text_file(work / "out.txt"), "");
 }
 
 }  // namespace
