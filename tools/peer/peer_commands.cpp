@@ -1,5 +1,6 @@
 #include "tools/peer/peer_commands.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 
