@@ -122,6 +122,8 @@ TEST(PeerProgram, RegistersABlankWalkerSendsAWalkReadsItAndGivesAGift) {
     int walker_port = free_port();
     int peer_port = free_port();
 
+    // The script runs in device time, which falls behind wall time on a busy machine: the peer
+    // waits for each connection as long as the program could take to reach it.
     // Connect on the unregistered home at 1 s (registration) and 10 s (the walk); walking from
     // 12 s to 30 s; then the registered home's menu: Connect at 32 s (read) and 46 s (gift).
     ProgramRun walker;
@@ -129,13 +131,15 @@ TEST(PeerProgram, RegistersABlankWalkerSendsAWalkReadsItAndGivesAGift) {
                         "--ir", link_text(walker_port, peer_port), "walker.bin"};
     walker.working_directory = work.path();
     walker.data_home = data.path();
+    walker.time_limit_seconds = 600;
     int program = start_program(walker, work / "out.txt", work / "err.txt");
 
     ProgramRun peer;
     peer.executable = peer_path();
     peer.arguments = {"--listen", std::to_string(peer_port), "--walker", "127.0.0.1:" + std::to_string(walker_port),
-                      "--timeout", "40", "--json", "register", "--owner", "JUNIPER", "send-walk", "read", "gift", "item", "1"};
+                      "--timeout", "120", "--json", "register", "--owner", "JUNIPER", "send-walk", "read", "gift", "item", "1"};
     peer.working_directory = work.path();
+    peer.time_limit_seconds = 600;
     ProgramResult peer_result = run_program(peer);
     EXPECT_EQ(wait_for_program(program), 0) << read_text_file(work / "err.txt");
     EXPECT_EQ(peer_result.status, 0) << peer_result.err;
