@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "firmware/timing/cold_boot.h"
+#include "device/address_access.h"
+#include "device/ram_map.h"
 #include "firmware/firmware_tick.h"
+#include "firmware/infrared/connection_loop.h"
+#include "firmware/infrared/packet_format.h"
+#include "firmware/timing/cold_boot.h"
+#include "firmware/ui/connect_screen.h"
 #include "host/command_line.h"
 #include "host/input_script.h"
 #include "host/ir_link.h"
 #include "host/save_state.h"
+#include "support/ir_wiring.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -50,6 +56,35 @@ void apply_input_byte(Machine& machine, u8 byte) {
     machine.buttons = static_cast<u8>(((byte & 1) ? HOST_BUTTON_CENTRE : 0) | ((byte & 2) ? HOST_BUTTON_LEFT : 0) |
                                       ((byte & 4) ? HOST_BUTTON_RIGHT : 0));
     machine.motion_mode = (byte >> 3) % 3;
+}
+
+// Record flags of the infrared stream (see fuzz_ir_stream).
+constexpr u8 IR_GAP_MASK = 0x3F;
+constexpr u8 IR_STAMP_ID = 0x40;
+constexpr u8 IR_SEAL = 0x80;
+constexpr u32 IR_POLL_MS = 10;
+constexpr u32 IR_END_LIMIT_MS = 60000;  // silence in which any connection must have ended
+constexpr u32 IR_AFTER_END_MS = 1000;
+
+bool in_connection(const Machine& machine) { return read_be16(machine, ram::main_mode) == MODE_CONNECTION; }
+
+// Turns a plain packet into wire bytes of the running connection: its id in the header,
+// (when sealing) a matching checksum, then the wire transform.
+std::vector<u8> stamp_burst(std::vector<u8> burst, const ConnectionId& id, bool seal) {
+    if (burst.size() >= ir::HEADER_LENGTH)
+        for (std::size_t i = 0; i < id.size(); ++i) burst[ir::OFFSET_CONN_ID + i] = id[i];
+    if (seal && burst.size() >= ir::OFFSET_CHECKSUM + 2) {
+        u16 sum = ir::checksum(burst.data(), burst.size());
+        burst[ir::OFFSET_CHECKSUM] = static_cast<u8>(sum & 0xFF);
+        burst[ir::OFFSET_CHECKSUM + 1] = static_cast<u8>(sum >> 8);
+    }
+    for (u8& byte : burst) byte ^= ir::WIRE_XOR;
+    return burst;
+}
+
+void poll_walker(Machine& machine) {
+    firmware_tick(machine, IR_POLL_MS);
+    take_ir_bytes(machine);  // the walker's replies go nowhere: the fuzz bytes are the peer
 }
 
 }  // namespace
@@ -134,4 +169,32 @@ void fuzz_command_line(const u8* bytes, std::size_t count) {
         print_usage(sink, argv[0]);
         std::fclose(sink);
     }
+}
+
+// Layout: records of a control byte, a length byte and that many bytes. Control bits 0–5 are
+// the number of empty 10 ms polls after the burst (at least one, so bursts stay apart); bit 7
+// seals the burst as a packet of the connection (id, checksum, wire transform); bit 6 alone
+// stamps the id and applies the wire transform but keeps the checksum as given; with neither
+// the bytes go out as they stand.
+void fuzz_ir_stream(const u8* bytes, std::size_t count) {
+    std::unique_ptr<PipedWalker> walker = piped_demo_walker();
+    Machine& machine = *walker->machine;
+    start_connect(machine);
+    if (!walker->peer.connect(2000) || ram_read(machine, ram::ir_link_state) != LINK_RESPONDER)
+        __builtin_trap();  // the demo walker must always accept the peer
+    // The peer is done: from here on the machine is stepped directly.
+    take_ir_bytes(machine);
+    for (std::size_t at = 0; at + 2 <= count && in_connection(machine);) {
+        u8 control = bytes[at];
+        std::size_t length = std::min<std::size_t>(bytes[at + 1], count - at - 2);
+        std::vector<u8> burst(bytes + at + 2, bytes + at + 2 + length);
+        at += 2 + length;
+        if (control & (IR_SEAL | IR_STAMP_ID)) burst = stamp_burst(std::move(burst), walker->peer.connection_id(), control & IR_SEAL);
+        give_ir_bytes(machine, burst);
+        for (u32 poll = 0; poll < 1u + (control & IR_GAP_MASK); ++poll) poll_walker(machine);
+    }
+    u32 silent_ms = 0;
+    for (; in_connection(machine) && silent_ms < IR_END_LIMIT_MS; silent_ms += IR_POLL_MS) poll_walker(machine);
+    if (in_connection(machine)) __builtin_trap();  // a connection left in silence must end
+    for (u32 ms = 0; ms < IR_AFTER_END_MS; ms += IR_POLL_MS) poll_walker(machine);
 }

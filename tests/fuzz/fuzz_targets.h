@@ -18,6 +18,11 @@ void fuzz_eeprom_image(const u8* bytes, std::size_t count);
 // The headless runner's input script, applied step by step.
 void fuzz_input_script(const u8* bytes, std::size_t count);
 
+// The infrared byte stream into the demo walker once it has connected to a peer as responder:
+// bursts of wire bytes (each optionally sealed into a packet of the connection) with chosen
+// gaps of silence, then silence until the connection ends, which it must within bounded time.
+void fuzz_ir_stream(const u8* bytes, std::size_t count);
+
 // A command line (arguments separated by zero bytes) read as the program reads it, with the
 // checks of the window scale and the infrared link's value.
 void fuzz_command_line(const u8* bytes, std::size_t count);
