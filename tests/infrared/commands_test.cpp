@@ -20,22 +20,15 @@
 #include "peer/page_compression.h"
 #include "support/golden_frames.h"
 #include "support/ir_wiring.h"
+#include "support/piped_walker_test.h"
 #include "support/test_machine.h"
 
 namespace {
 
 constexpr int NO_REPLY = -1;
 
-class PeerDrivesWalker : public ::testing::Test {
+class PeerDrivesWalker : public PipedWalkerTest {
 protected:
-    std::unique_ptr<PipedWalker> walker;
-    Machine* m = nullptr;
-
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(walker = piped_demo_walker());
-        m = walker->machine.get();
-    }
-
     PeerSession& peer() { return walker->peer; }
     void connect() {
         start_connect(*m);

@@ -14,6 +14,7 @@
 #include "firmware/ui/factory_test_screens.h"
 #include "support/golden_frames.h"
 #include "support/ir_wiring.h"
+#include "support/piped_walker_test.h"
 #include "support/second_walker.h"
 #include "support/test_machine.h"
 
@@ -39,16 +40,8 @@ struct StuckCells {
     }
 };
 
-class FactoryTest : public ::testing::Test {
+class FactoryTest : public PipedWalkerTest {
 protected:
-    std::unique_ptr<PipedWalker> walker;
-    Machine* m = nullptr;
-
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(walker = piped_demo_walker());
-        m = walker->machine.get();
-    }
-
     u8 step() const { return ram_read(*m, self_test_ram::step); }
     u8 state() const { return screen_state(*m); }
     Frame frame() const {
@@ -172,8 +165,12 @@ TEST_F(FactoryTest, ModeByteDecidesWhatTheSetUpDoes) {
         ASSERT_NO_FATAL_FAILURE(start_self_test(c.mode, c.other_script));
         walker->run_ms(2000);
         EXPECT_EQ(state(), c.state_after);
-        if (c.step_after >= 0) EXPECT_EQ(step(), c.step_after);
-        if (c.mode == 3) EXPECT_FALSE(ram_bit(*m, ram::activity_flags, ACTIVITY_REGISTERED)) << "reset";
+        if (c.step_after >= 0) {
+            EXPECT_EQ(step(), c.step_after);
+        }
+        if (c.mode == 3) {
+            EXPECT_FALSE(ram_bit(*m, ram::activity_flags, ACTIVITY_REGISTERED)) << "reset";
+        }
     }
 }
 
