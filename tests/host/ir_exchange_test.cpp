@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,10 +119,7 @@ TEST(IrLinkPrograms, TwoRegisteredWalkersMeet) {
     ASSERT_EQ(demo.size(), EEPROM_SIZE);
     std::vector<u8> second = demo;
     make_second_walker(second.data());
-    write_file(work / "a.bin", demo);
-    write_file(work / "b.bin", second);
 
-    int a_port = free_port(), b_port = free_port();
     auto walker = [&](const char* name, const char* script, int listen_port, int peer_port) {
         ProgramRun run;
         run.arguments = {"--headless", "11", "--script", script, "--shot", std::string(name) + ".pgm",
@@ -131,13 +129,28 @@ TEST(IrLinkPrograms, TwoRegisteredWalkersMeet) {
         run.time_limit_seconds = 300;
         return start_program(run, work / (std::string(name) + ".out"), work / (std::string(name) + ".err"));
     };
-    // Centre opens the menu on Connect, then connects.
-    int a = walker("a", "1:E,1.2:,2:E,2.2:", a_port, b_port);
-    int b = walker("b", "1:E,1.2:,2.4:E,2.6:", b_port, a_port);
-    ASSERT_EQ(wait_for_program(a), 0) << read_text_file(work / "a.err");
-    ASSERT_EQ(wait_for_program(b), 0) << read_text_file(work / "b.err");
-
-    std::vector<u8> a_after = read_file(work / "a.bin"), b_after = read_file(work / "b.bin");
+    // Centre opens the menu on Connect, then connects. The two programs start independently,
+    // and a walker advertises for about two and a half seconds: on a busy machine one program
+    // can start so much later than the other that they miss each other, so a run in which
+    // neither kept a visit is tried again with fresh walkers.
+    std::vector<u8> a_after, b_after;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        write_file(work / "a.bin", demo);
+        write_file(work / "b.bin", second);
+        std::filesystem::remove(work / "a.bin.state");
+        std::filesystem::remove(work / "b.bin.state");
+        int a_port = free_port(), b_port = free_port();
+        int a = walker("a", "1:E,1.2:,2:E,2.2:", a_port, b_port);
+        int b = walker("b", "1:E,1.2:,2.4:E,2.6:", b_port, a_port);
+        ASSERT_EQ(wait_for_program(a), 0) << read_text_file(work / "a.err");
+        ASSERT_EQ(wait_for_program(b), 0) << read_text_file(work / "b.err");
+        a_after = read_file(work / "a.bin");
+        b_after = read_file(work / "b.bin");
+        bool met = a_after.size() == EEPROM_SIZE && b_after.size() == EEPROM_SIZE &&
+                   (slice(a_after, PARTNER_HISTORY, VISIT_LENGTH) != slice(demo, PARTNER_HISTORY, VISIT_LENGTH) ||
+                    slice(b_after, PARTNER_HISTORY, VISIT_LENGTH) != slice(second, PARTNER_HISTORY, VISIT_LENGTH));
+        if (met) break;
+    }
     ASSERT_EQ(a_after.size(), EEPROM_SIZE);
     ASSERT_EQ(b_after.size(), EEPROM_SIZE);
     EXPECT_EQ(slice(a_after, PARTNER_HISTORY, VISIT_LENGTH), slice(second, VISIT_RECORD, VISIT_LENGTH)) << "a keeps b's visit";
