@@ -38,7 +38,8 @@ ProgramResult run_session(const char* script, std::vector<std::string> arguments
                           const TemporaryFolder& data, const char* screen, int time_limit_seconds) {
     ProgramRun session;
     session.executable = "xvfb-run";
-    session.arguments = {"-a", "-s", screen, std::string(STEPWALKER_SOURCE_DIR) + "/tests/host/" + script};
+    session.arguments = {"-a", "-n", virtual_display_number(), "-s", screen,
+                         std::string(STEPWALKER_SOURCE_DIR) + "/tests/host/" + script};
     for (std::string& argument : arguments) session.arguments.push_back(std::move(argument));
     session.working_directory = work.path();
     session.data_home = data.path();

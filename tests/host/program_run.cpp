@@ -119,3 +119,5 @@ bool file_exists(const std::string& path) {
 }
 
 void copy_open_rom(const std::string& path) { write_file(path, open_rom_image()); }
+
+std::string virtual_display_number() { return std::to_string(100 + getpid() % 20000); }

@@ -40,6 +40,10 @@ struct ProgramRun {
 
 // The program build/stepwalker of this build.
 std::string program_path();
+// The first X display number xvfb-run should try, different for every test process: two
+// window tests that ctest runs side by side would otherwise both pick the same free number
+// and one of them would lose its display.
+std::string virtual_display_number();
 
 // Starts the program, waits for it and collects its output.
 ProgramResult run_program(const ProgramRun& run);

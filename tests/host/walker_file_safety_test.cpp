@@ -212,7 +212,7 @@ TEST_F(WalkerFileSafety, InTheWindowModeASecondProgramShowsTheErrorBox) {
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     ProgramRun session;
     session.executable = "xvfb-run";
-    session.arguments = {"-a", "-s", "-screen 0 640x480x24",
+    session.arguments = {"-a", "-n", virtual_display_number(), "-s", "-screen 0 640x480x24",
                          std::string(STEPWALKER_SOURCE_DIR) + "/tests/host/error_box_session.sh", program_path(),
                          work.path(), "walker.bin"};
     session.working_directory = work.path();
