@@ -15,6 +15,7 @@
 #include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
 #include "firmware/timing/power_states.h"
+#include "firmware/timing/time_base.h"
 #include "frontend/eeprom_identity.h"
 #include "frontend/memory_services.h"
 #include "frontend/motion_mode.h"
@@ -38,7 +39,11 @@ bool frame_changed = false;
 bool phone_motion = false;
 MotionSample phone_sample{0, 0, 64};
 
+// The firmware hands out a frame after any write to the display controller, four times a
+// second while the display is on; the page repaints only when the levels differ.
 void page_frame_out(void* user, const u8* frame) {
+    const Machine& walker = *static_cast<Machine*>(user);
+    if (std::memcmp(walker.frame, frame, FRAME_SIZE) == 0) return;
     host_frame_out(user, frame);
     frame_changed = true;
 }
@@ -94,6 +99,14 @@ void tick_with_buttons(u32 elapsed_ms) {
     firmware_tick(machine, elapsed_ms);
 }
 
+// A state is restored only over the EEPROM image it belongs to: never over a blank image or
+// one the cold boot would format, never one this version can't read.
+int check_page_state(u32 state_length) {
+    if (!eeprom_signature_matches(machine.eeprom, machine.rom_window)) return BOOT_REFUSED_OTHER_WALKER;
+    if (!is_readable_state(transfer_buffer, state_length)) return BOOT_REFUSED_UNREADABLE;
+    return BOOT_RESTORED;
+}
+
 void install_page_services() {
     install_memory_services(machine);
     machine.services.frame_out = page_frame_out;
@@ -125,22 +138,24 @@ EMSCRIPTEN_KEEPALIVE int walker_install_rom(u32 length) {
 EMSCRIPTEN_KEEPALIVE int walker_eeprom_is_foreign() { return eeprom_is_foreign(machine) ? 1 : 0; }
 
 // Boots the walker from the EEPROM image already in place: restores the save state of
-// `state_length` bytes in the state buffer when it is one this version reads, cold-boots
-// otherwise. Returns 1 when the state was restored.
+// `state_length` bytes in the state buffer when it passes the check, cold-boots from the
+// EEPROM otherwise (as the device does without its battery). Returns a BOOT_* code.
 EMSCRIPTEN_KEEPALIVE int walker_boot(u32 state_length) {
     install_page_services();
     machine.buttons = 0;
     held_buttons = 0;
     change_motion_mode(machine, MOTION_STILL);
     real_time = RealTimeClock{};
+    std::memset(machine.frame, 0, FRAME_SIZE);
     frame_changed = true;
     tone_change_count = 0;
-    if (is_readable_state(transfer_buffer, state_length)) {
+    int verdict = state_length == 0 ? BOOT_WITHOUT_STATE : check_page_state(state_length);
+    if (verdict == BOOT_RESTORED) {
         load_state(machine, transfer_buffer);
-        return 1;
+        return verdict;
     }
     cold_boot(machine);
-    return 0;
+    return verdict;
 }
 
 // Serialises the running device into the state buffer; returns its length.
@@ -203,5 +218,21 @@ EMSCRIPTEN_KEEPALIVE u32 walker_today_steps() { return read_be32(machine, ram::t
 EMSCRIPTEN_KEEPALIVE u32 walker_power_state() { return power_state(machine); }
 EMSCRIPTEN_KEEPALIVE u32 walker_screen_state() { return ram_read(machine, ram::screen_state); }
 EMSCRIPTEN_KEEPALIVE double walker_device_seconds() { return static_cast<double>(machine.now) / 32768.0; }
+EMSCRIPTEN_KEEPALIVE u32 walker_watts() { return read_be16(machine, ram::watts); }
+// The walker's clock as 0xHHMMSS in BCD, as the device keeps it.
+EMSCRIPTEN_KEEPALIVE u32 walker_clock() {
+    return static_cast<u32>(machine.clock_hour) << 16 | static_cast<u32>(machine.clock_minute) << 8 | machine.clock_second;
+}
+EMSCRIPTEN_KEEPALIVE int walker_is_registered() { return ram_bit(machine, ram::activity_flags, ACTIVITY_REGISTERED) ? 1 : 0; }
+// 1 while the sound loop runs a melody or a beep: the page then hands its tone changes to the
+// audio clock in short turns.
+EMSCRIPTEN_KEEPALIVE int walker_is_sounding() { return machine.sound_running; }
+
+// Real milliseconds until the walker's next quarter-second event, the only one that can
+// redraw the screen or time out the display; the page sleeps that long when nothing feeds it.
+EMSCRIPTEN_KEEPALIVE double walker_ms_to_next_quarter() {
+    if (machine.next_quarter <= machine.now) return 0.0;
+    return static_cast<double>(machine.next_quarter - machine.now) * 1000.0 / TICKS_PER_SECOND;
+}
 
 }  // extern "C"

@@ -3,6 +3,12 @@
 
 #include "device/machine.h"
 
+// What walker_boot did with the save state it was given.
+constexpr int BOOT_RESTORED = 1;               // the state runs on
+constexpr int BOOT_WITHOUT_STATE = 0;          // no state given: a cold boot from the EEPROM
+constexpr int BOOT_REFUSED_UNREADABLE = -1;    // not a state this version reads, or values no walker holds
+constexpr int BOOT_REFUSED_OTHER_WALKER = -2;  // saved with another EEPROM image
+
 extern "C" {
 u8* walker_rom_buffer();
 u8* walker_eeprom();
@@ -32,4 +38,9 @@ u32 walker_today_steps();
 u32 walker_power_state();
 u32 walker_screen_state();
 double walker_device_seconds();
+u32 walker_watts();
+u32 walker_clock();
+int walker_is_registered();
+int walker_is_sounding();
+double walker_ms_to_next_quarter();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "support/golden_frames.h"
 #include "support/test_machine.h"
@@ -91,8 +92,86 @@ TEST(WalkerApi, PhoneStepsSurviveTheSaveStateAndABadStateBootsFresh) {
     EXPECT_EQ(walker_device_seconds(), saved_at);
 
     std::memcpy(walker_state_buffer(), state.get(), STATE_LENGTH);
-    EXPECT_EQ(walker_boot(STATE_LENGTH - 1), 0) << "a short state boots fresh";
+    EXPECT_EQ(walker_boot(STATE_LENGTH - 1), BOOT_REFUSED_UNREADABLE) << "a short state boots fresh";
     EXPECT_EQ(walker_device_seconds(), 0.0);
+}
+
+// A state is restored only over the walker it belongs to: a blank or foreign image cold-boots
+// (and so gets formatted) without it.
+TEST(WalkerApi, AStateOverAnotherImageIsRefused) {
+    install_open_rom();
+    put_demo_walker();
+    walker_boot(0);
+    run_seconds(3);
+    const u32 length = walker_save_state();
+    std::unique_ptr<u8[]> state(new u8[length]);
+    std::memcpy(state.get(), walker_state_buffer(), length);
+
+    struct Case {
+        const char* what;
+        void (*image)();
+        int verdict;
+    };
+    const Case cases[] = {
+        {"its own image", put_demo_walker, BOOT_RESTORED},
+        {"a blank image", [] { std::memset(walker_eeprom(), 0xFF, EEPROM_SIZE); }, BOOT_REFUSED_OTHER_WALKER},
+        {"a foreign image", [] { std::memset(walker_eeprom(), 0x5A, EEPROM_SIZE); }, BOOT_REFUSED_OTHER_WALKER},
+    };
+    for (const Case& c : cases) {
+        c.image();
+        std::memcpy(walker_state_buffer(), state.get(), length);
+        EXPECT_EQ(walker_boot(length), c.verdict) << c.what;
+        EXPECT_EQ(walker_device_seconds() > 0.0, c.verdict == BOOT_RESTORED) << c.what;
+    }
+}
+
+// The page repaints only when the levels changed, and sleeps until the next quarter-second
+// event, the only one that redraws: a frame changes only right after one.
+TEST(WalkerApi, FramesChangeOnlyAtQuarterEvents) {
+    install_open_rom();
+    put_demo_walker();
+    walker_boot(0);
+    run_seconds(2);
+    walker_take_frame_change();
+    std::vector<u8> shown(walker_frame(), walker_frame() + FRAME_SIZE);
+    int changes = 0;
+    int turns = 0;
+    for (double device_seconds = walker_device_seconds(); walker_device_seconds() < device_seconds + 20; ++turns) {
+        double wait_ms = walker_ms_to_next_quarter();
+        ASSERT_GT(wait_ms, 0.0);
+        ASSERT_LE(wait_ms, 250.0);
+        // Up to just before the event: nothing changes.
+        walker_run_real_time(wait_ms - 2);
+        ASSERT_EQ(walker_take_frame_change(), 0) << "before the quarter, turn " << turns;
+        walker_run_real_time(4);
+        if (walker_take_frame_change()) {
+            ++changes;
+            EXPECT_NE(std::memcmp(shown.data(), walker_frame(), FRAME_SIZE), 0) << "a change that changed nothing";
+            shown.assign(walker_frame(), walker_frame() + FRAME_SIZE);
+        } else {
+            EXPECT_EQ(std::memcmp(shown.data(), walker_frame(), FRAME_SIZE), 0) << "a change not reported";
+        }
+    }
+    EXPECT_EQ(walker_power_state(), 2u) << "the display stayed on";
+    EXPECT_GT(changes, 0) << "the home screen moves";
+    EXPECT_LT(changes, turns) << "some redraws draw the same frame";
+}
+
+// The status line's readings.
+TEST(WalkerApi, StatusReadings) {
+    install_open_rom();
+    put_demo_walker();
+    walker_boot(0);
+    run_seconds(75);
+    EXPECT_EQ(walker_is_registered(), 1) << "the demo walker";
+    const u32 clock = walker_clock();
+    EXPECT_EQ(clock >> 8, 0x0001u) << "00:01, BCD";
+    EXPECT_EQ(clock & 0xF0, 0x10u) << "second 1x, BCD";
+    EXPECT_EQ(walker_watts(), 100u) << "the demo walker's watts";
+    std::memset(walker_eeprom(), 0xFF, EEPROM_SIZE);
+    walker_boot(0);
+    run_seconds(1);
+    EXPECT_EQ(walker_is_registered(), 0) << "a blank walker";
 }
 
 // The beep of the centre button reaches the page as timed changes, however short it is,
