@@ -11,7 +11,8 @@ const SOUNDING_TURN_MS = 50;    // a melody's changes reach the audio clock a sh
 const QUARTER_MARGIN_MS = 3;    // device time trails real time by up to two milliseconds
 const LONGEST_QUARTER_MS = 250;
 const DARK_TURN_MS = 1000;
-const CATCH_UP_SLICE_MS = 1000;  // time owed beyond one slice runs in slices, asleep-fast
+const AT_ONCE_MS = 3000;         // time owed up to this runs in one go, beyond it in slices
+const CATCH_UP_SLICE_MS = 1000;
 const CATCH_UP_BUDGET_MS = 40;   // wall time one turn spends catching up, so the page stays live
 
 export class Loop {
@@ -52,7 +53,7 @@ export class Loop {
   settle() {
     if (!this.active) return;
     this.collect();
-    if (this.owedMs <= CATCH_UP_SLICE_MS) this.runOwedTime();
+    if (this.owedMs <= AT_ONCE_MS) this.runOwedTime();
   }
 
   // Something changed that the walker must see soon (a press, a new reading source).
@@ -114,7 +115,7 @@ export class Loop {
   // At once when the time owed is short; in one-second slices, a few at a time, after the
   // tab was in the background or the page closed, with the phone's stale reading set aside.
   runOwedTime() {
-    if (this.owedMs <= CATCH_UP_SLICE_MS) {
+    if (this.owedMs <= AT_ONCE_MS) {
       const owed = this.owedMs;
       this.owedMs = 0;
       this.runSounding(() => this.core.runRealTime(owed));
@@ -129,7 +130,7 @@ export class Loop {
       this.core.stopPhoneMotion();
     }
     const start = performance.now();
-    while (this.owedMs > CATCH_UP_SLICE_MS && performance.now() - start < CATCH_UP_BUDGET_MS) {
+    while (this.owedMs > AT_ONCE_MS && performance.now() - start < CATCH_UP_BUDGET_MS) {
       this.core.runRealTime(CATCH_UP_SLICE_MS);
       this.owedMs -= CATCH_UP_SLICE_MS;
     }

@@ -126,7 +126,10 @@ function save() {
   lastSave = performance.now();
   if (!canSave()) return Promise.resolve();
   return saveWalker(walkerRecord()).then(
-    () => saveNote(`Saved in this browser at ${new Date().toLocaleTimeString()}.`),
+    () => {
+      saveNote(`Saved in this browser at ${new Date().toLocaleTimeString()}.`);
+      kept.refresh();
+    },
     (error) => saveNote(`Couldn't save in this browser: ${error}`));
 }
 
@@ -539,6 +542,7 @@ window.stepwalker = {
   lastSounded: () => buzzer.lastSounded,
   deviceSeconds: () => core.deviceSeconds(),
   walkerId: () => (here ? here.id : null),
+  screenPixels: () => screen.read().then((pixels) => Array.from(pixels)),
   turns: () => loop.turns,
   paints: () => paints,
   save,

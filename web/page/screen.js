@@ -1,11 +1,10 @@
 // The walker's screen: a 96×64 canvas in the window's four shades, shown by the browser at the
-// largest whole number of device pixels per walker pixel that fits. The browser scales it
-// without smoothing, so a repaint writes only 6144 pixels.
+// largest whole number of device pixels per walker pixel that fits, scaled without smoothing.
+// Where the browser allows, a worker paints the canvas (screen_worker.js), so that a frame
+// changing four times a second costs the page's main thread no update of its own.
 import { WIDTH, HEIGHT } from './walker_core.js';
+import { ScreenPainter } from './screen_painter.js';
 
-const PALETTE = [  // the desktop window's four shades, level 0 to 3
-  [0xb8, 0xc8, 0xa8], [0x88, 0x98, 0x78], [0x58, 0x68, 0x50], [0x28, 0x30, 0x20],
-];
 const FRAME_BORDER_CSS = 12;  // the dark border around the screen, both sides
 
 export class Screen {
@@ -15,8 +14,21 @@ export class Screen {
     this.canvas = canvas;
     this.frame = frame;
     this.room = room;
-    this.context = canvas.getContext('2d');
-    this.image = this.context.createImageData(WIDTH, HEIGHT);
+    this.worker = null;
+    this.painter = null;
+    this.reads = new Map();  // pending read() answers by number
+    this.nextRead = 1;
+    if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+      try {
+        const offscreen = canvas.transferControlToOffscreen();
+        this.worker = new Worker(new URL('./screen_worker.js', import.meta.url), { type: 'module' });
+        this.worker.postMessage({ canvas: offscreen }, [offscreen]);
+        this.worker.onmessage = ({ data }) => this.answer(data);
+      } catch {
+        this.worker = null;
+      }
+    }
+    if (!this.worker) this.painter = new ScreenPainter(canvas.getContext('2d'));
   }
 
   fit() {
@@ -28,21 +40,34 @@ export class Screen {
     this.canvas.style.height = `${(HEIGHT * scale) / ratio}px`;
   }
 
-  // levels: 6144 bytes of levels 0–3, row-major.
+  // levels: 6144 bytes of levels 0–3, row-major (copied: the walker's frame changes on).
   paint(levels) {
-    const pixels = this.image.data;
-    for (let i = 0; i < WIDTH * HEIGHT; ++i) {
-      const shade = PALETTE[levels[i] & 3];
-      pixels[4 * i] = shade[0];
-      pixels[4 * i + 1] = shade[1];
-      pixels[4 * i + 2] = shade[2];
-      pixels[4 * i + 3] = 0xff;
+    if (!this.worker) {
+      this.painter.paint(levels);
+      return;
     }
-    this.context.putImageData(this.image, 0, 0);
+    const copy = levels.slice();
+    this.worker.postMessage({ levels: copy }, [copy.buffer]);
   }
 
   // No walker runs here: the screen shows blank.
   blank() {
     this.paint(new Uint8Array(WIDTH * HEIGHT));
+  }
+
+  // Resolves to the canvas's pixels as they show now, RGBA (for tests).
+  read() {
+    if (!this.worker) return Promise.resolve(this.painter.read());
+    const number = this.nextRead++;
+    return new Promise((resolve) => {
+      this.reads.set(number, resolve);
+      this.worker.postMessage({ read: number });
+    });
+  }
+
+  answer({ read, pixels }) {
+    const resolve = this.reads.get(read);
+    this.reads.delete(read);
+    if (resolve) resolve(pixels);
   }
 }

@@ -1,6 +1,6 @@
-// The line under the walker's screen: today's steps, the watts, the walker's own clock, the
-// motion it is given, its display, and whether it is registered. Rewritten only when its text
-// changes (once a second at most, with the clock).
+// The line under the walker's screen: today's steps, the watts, the walker's own clock (hours
+// and minutes), the motion it is given, its display, and whether it is registered. Rewritten
+// only when its text changes: a walker standing still changes it once a minute.
 import { MOTION_STILL, MOTION_RUNNING, POWER_DISPLAY_ON, POWER_ASLEEP } from './walker_core.js';
 
 const two = (n) => String(n).padStart(2, '0');
@@ -16,34 +16,39 @@ function displayWord(power) {
   return power === POWER_ASLEEP ? 'display off, asleep' : 'display off';
 }
 
+function group(text) {
+  const element = document.createElement('span');
+  element.className = 'status-group';
+  element.textContent = text;
+  return element;
+}
+
 export class StatusLine {
-  // element: the line; onRegister: when given, "Register this walker" is a button that calls it.
-  constructor(element, onRegister = null) {
+  constructor(element) {
     this.element = element;
-    this.onRegister = onRegister;
+    this.onRegister = null;
     this.shown = null;
   }
 
-  // Registration can be offered once something can do it (an infrared peer in the page).
+  // Once something in the page can register a walker (an infrared peer), "Register this
+  // walker" becomes a button that calls onRegister.
   offerRegistration(onRegister) {
     this.onRegister = onRegister;
     this.shown = null;
   }
 
   update(core, phoneActive) {
-    const { hour, minute, second } = core.clock();
-    const parts = [
-      `${core.todaySteps()} steps today`,
-      `${core.watts()} W`,
-      `${two(hour)}:${two(minute)}:${two(second)}`,
-      motionWord(core.motionMode(), phoneActive),
-      displayWord(core.powerState()),
-    ];
+    const { hour, minute } = core.clock();
+    const counters = `${core.todaySteps()} steps today · ${core.watts()} W · ${two(hour)}:${two(minute)}`;
+    const doing = `${motionWord(core.motionMode(), phoneActive)} · ${displayWord(core.powerState())}`;
     const registered = core.isRegistered();
-    const key = `${parts.join(' · ')}|${registered}|${this.onRegister !== null}`;
+    const key = `${counters}|${doing}|${registered}|${this.onRegister !== null}`;
     if (key === this.shown) return;
     this.shown = key;
-    this.element.replaceChildren(`${parts.join(' · ')} · `, this.registration(registered));
+    // Two groups that each stay on one line; a narrow screen breaks the line between them.
+    const second = group(`${doing} · `);
+    second.append(this.registration(registered));
+    this.element.replaceChildren(group(counters), ' · ', second);
   }
 
   // No walker runs in this tab.
@@ -54,8 +59,8 @@ export class StatusLine {
 
   registration(registered) {
     if (registered) return 'registered';
-    const line = document.createElement('span');
-    line.className = 'unregistered';
+    const line = group('');
+    line.classList.add('unregistered');
     if (!this.onRegister) {
       line.textContent = 'Not registered: Register this walker';
       return line;
