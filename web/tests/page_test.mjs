@@ -698,6 +698,11 @@ test('on a phone, the screen, the buttons and the status line show without scrol
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${name}: no sideways scrolling`);
     if (shotsDir) await page.screenshot({ path: path.join(shotsDir, `web-phone-${name}.png`) });
   }
+  await page.setViewport({ width: 720, height: 900 });
+  if (shotsDir) {
+    await openPage();
+    await page.screenshot({ path: path.join(shotsDir, 'web.png'), fullPage: true });
+  }
   await page.setViewport({ width: 800, height: 1000 });
 });
 
