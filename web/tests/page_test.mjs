@@ -676,15 +676,20 @@ test('the walkers an earlier version of the page kept come over, the current one
 });
 
 test('on a phone, the screen, the buttons and the status line show without scrolling; sideways too', async () => {
+  // A browser profile of its own: the demo walker alone, walked for 30 s of device time.
+  const context = await browser.createBrowserContext();
+  const tab = await context.newPage();
   const views = [
-    { name: 'portrait', width: 390, height: 844 },
-    { name: 'landscape', width: 844, height: 390 },
+    { name: 'portrait', width: 390, height: 844, phone: true },
+    { name: 'landscape', width: 844, height: 390, phone: true },
+    { name: 'desktop', width: 720, height: 900, phone: false },
   ];
-  for (const { name, width, height } of views) {
-    await page.setViewport({ width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-    await openPage();
-    await page.evaluate(() => window.scrollTo(0, 0));
-    const boxes = await page.evaluate(() => Object.fromEntries(
+  for (const { name, width, height, phone } of views) {
+    await tab.setViewport({ width, height, deviceScaleFactor: phone ? 3 : 1, isMobile: phone, hasTouch: phone });
+    await openPage('?paused', tab);
+    await tab.keyboard.press('w');
+    await tab.evaluate((count) => window.stepwalker.tick(10, count), name === 'portrait' ? 3000 : 100);
+    const boxes = await tab.evaluate(() => Object.fromEntries(
       ['screen', 'button-left', 'button-centre', 'button-right', 'status-line'].map((id) => {
         const box = document.getElementById(id).getBoundingClientRect();
         return [id, { top: box.top, bottom: box.bottom, left: box.left, right: box.right }];
@@ -693,17 +698,16 @@ test('on a phone, the screen, the buttons and the status line show without scrol
       assert.ok(box.top >= 0 && box.bottom <= height && box.left >= 0 && box.right <= width,
         `${name}: #${id} at ${JSON.stringify(box)} outside ${width}×${height}`);
     }
-    const { scale } = await canvasLevels();
+    const { scale } = await canvasLevels(tab);
     assert.ok(Number.isInteger(scale) && scale >= 3, `${name}: scale ${scale}`);
-    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${name}: no sideways scrolling`);
-    if (shotsDir) await page.screenshot({ path: path.join(shotsDir, `web-phone-${name}.png`) });
+    assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${name}: no sideways scrolling`);
+    assert.match(await text('#status-line', tab), /steps today · \d+ W · 00:00 · walking · display on · registered/);
+    if (shotsDir) {
+      const file = phone ? `web-phone-${name}.png` : 'web.png';
+      await tab.screenshot({ path: path.join(shotsDir, file), fullPage: !phone });
+    }
   }
-  await page.setViewport({ width: 720, height: 900 });
-  if (shotsDir) {
-    await openPage();
-    await page.screenshot({ path: path.join(shotsDir, 'web.png'), fullPage: true });
-  }
-  await page.setViewport({ width: 800, height: 1000 });
+  await context.close();
 });
 
 test('three hours away run when the page comes back', async () => {
