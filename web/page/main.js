@@ -296,7 +296,7 @@ async function runWithoutStorage() {
 async function start() {
   if (!core.installRom(await fetchBytes('PWROM.bin'))) throw new Error('PWROM.bin is not a ROM image');
   try {
-    await openStorage();
+    await openStorage(() => saveNote('A tab with an earlier version of this page is open: close it, and the walker starts here.'));
   } catch {
     // handled below: storageWorks() is false
   }

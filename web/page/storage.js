@@ -43,9 +43,12 @@ function copyFirstVersion(transaction) {
   };
 }
 
-async function open() {
+// onBlocked(): a tab of an earlier version of the page holds the storage open; the upgrade
+// (and so this call) waits until that tab closes.
+async function open(onBlocked = () => {}) {
   if (database) return database;
   const r = indexedDB.open(DATABASE, VERSION);
+  r.onblocked = onBlocked;
   r.onupgradeneeded = (event) => {
     const db = r.result;
     db.createObjectStore(WALKERS, { keyPath: 'id', autoIncrement: true });

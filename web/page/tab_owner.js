@@ -145,8 +145,9 @@ export class TabOwner {
 
   // Holds walker `id`, at once if it is free, otherwise after waiting up to `waitMs` (a
   // reload's previous page lets go as it unloads); then lets go of the walker held before.
-  // Resolves false, still holding that one, when `id` stays taken.
+  // Resolves false, still holding that one, when `id` stays taken. Ends a takeWhenFree wait.
   async take(id, waitMs = 0) {
+    this.cancelWait();
     if (waitMs <= 0) return this.takeWith(id, { onlyIfFree: true });
     const waiting = new AbortController();
     const timer = setTimeout(() => waiting.abort(), waitMs);

@@ -651,25 +651,31 @@ test('without the Web Locks API a lease in storage keeps one tab per walker', as
   await context.close();
 });
 
-test('the walkers an earlier version of the page kept come over, the current one running', async () => {
+test('the walkers an earlier version of the page kept come over, the current one running, once its tab closes', async () => {
   const context = await browser.createBrowserContext();
-  const tab = await context.newPage();
-  await tab.goto(`${origin}/no-walker-here`);
-  const walked = path.join(work, 'trail-b.bin');
-  await tab.evaluate(async (current, previous) => {
-    const db = await new Promise((resolve) => {
+  // The earlier version's tab, its storage still open.
+  const earlier = await context.newPage();
+  await earlier.goto(`${origin}/no-walker-here`);
+  const walked = copy(path.join(buildDir, 'demo-walker.bin'), path.join(work, 'earlier.bin'));
+  runDesktop(['--headless', '10', '--script', '0:W', '--shot', path.join(work, 'earlier.pgm'), walked]);
+  await earlier.evaluate(async (current, previous) => {
+    window.db = await new Promise((resolve) => {
       const r = indexedDB.open('stepwalker', 1);
       r.onupgradeneeded = () => r.result.createObjectStore('walker');
       r.onsuccess = () => resolve(r.result);
     });
-    const store = () => db.transaction('walker', 'readwrite').objectStore('walker');
+    const store = () => window.db.transaction('walker', 'readwrite').objectStore('walker');
     const put = (record, key) => new Promise((resolve) => { store().put(record, key).onsuccess = resolve; });
     await put({ ...current, eeprom: new Uint8Array(current.eeprom), state: new Uint8Array(current.state), savedAt: Date.now() }, 'current');
     await put({ ...previous, eeprom: new Uint8Array(previous.eeprom), state: null, savedAt: Date.now() }, 'previous');
-    db.close();
   }, { name: 'old-current.bin', eeprom: Array.from(fs.readFileSync(walked)), state: Array.from(fs.readFileSync(`${walked}.state`)) },
   { name: 'old-previous.bin', eeprom: Array.from(fs.readFileSync(path.join(buildDir, 'demo-walker.bin'))) });
-  await openPage('?paused', tab);
+
+  const tab = await context.newPage();
+  await tab.goto(`${origin}/?paused`);
+  await waitFor(() => text('#save-status', tab).then((t) => t.includes('earlier version of this page is open')), 'the note');
+  await earlier.close();
+  await tab.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
   assert.deepEqual((await keptList(tab)).map((walker) => walker.name), ['old-current.bin', 'old-previous.bin']);
   assert.equal(await reading('todaySteps', tab), stateTodaySteps(`${walked}.state`));
   await context.close();
