@@ -177,8 +177,15 @@ async function setAside(record, reason) {
   return loadWalker(copy.id);
 }
 
-// Starts a stored walker this tab holds. The mark "starting" stays in storage until the
-// walker has run a first turn.
+// Runs the walker just booted. Its records say "starting" until it has run a first turn: a
+// walker whose start never gets there (a state that hangs the page) is set aside next time.
+function startRunning(away) {
+  here.starting = true;
+  loop.start(away);
+  lastSave = performance.now();
+}
+
+// Starts a stored walker this tab holds.
 async function runStored(record) {
   if (record.starting) record = await setAside(record, 'did not start last time');
   await saveWalker({ ...record, starting: true });
@@ -187,9 +194,7 @@ async function runStored(record) {
     record = await setAside(record, `had a save state that ${refusal(code)}`);
     boot(record, null);
   }
-  here.starting = true;
-  loop.start(awayMs(record, code));
-  lastSave = performance.now();
+  startRunning(awayMs(record, code));
 }
 
 // Takes walker `id` for this tab and runs it; when another tab holds it, says so and offers
@@ -347,7 +352,7 @@ async function openFiles(files) {
   notes.push(`Opened ${imageFile.name}${code === BOOT_RESTORED ? ' with its save state' : ''}.`);
   if (storageWorks()) notes.push('The walker that was here is kept in the list below.');
   note(notes.join(' '));
-  loop.start(0);
+  startRunning(0);
   await save();
   kept.refresh();
   kept.announce();
@@ -377,11 +382,8 @@ async function resetWalker() {
     'the clock and what it held only in its memory are lost; its stored records stay.';
   if (!window.confirm(question)) return;
   loop.stop();
-  core.boot(null);
-  buzzer.settle(core.toneFrequency(), core.toneLevel());
-  showMotionMode(MOTION_STILL);
-  screen.paint(core.frame());
-  loop.start(0);
+  boot({ id: here.id, name: here.name, keptAt: here.keptAt, eeprom: core.takeEeprom() }, null);
+  startRunning(0);
   await save();
   note(`${here.name} was reset: it started from its EEPROM.`);
 }
