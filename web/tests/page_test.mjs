@@ -640,6 +640,23 @@ test('a second tab on the same walker says so, and nothing is lost whichever tab
   page = await checkTwoTabs(browser, page);
 });
 
+test('a tab that crashes lets go of its walker: the tab waiting for it takes it over as last saved', async () => {
+  const context = await browser.createBrowserContext();
+  const first = await newTab('?paused', context);
+  await walkFor(first, 20);
+  await first.evaluate(() => window.stepwalker.save());
+  const steps = await reading('todaySteps', first);
+  const id = await reading('walkerId', first);
+  const second = await newTab('', context);
+  assert.ok(await noticeShown(second));
+  await second.click('#take-over');
+  const session = await first.createCDPSession();
+  session.send('Page.crash').catch(() => {});  // the renderer is gone before it answers
+  await waitFor(() => reading('walkerId', second).then((held) => held === id), 'the take-over', 20000);
+  assert.ok(await reading('todaySteps', second) >= steps);
+  await context.close();
+});
+
 test('without the Web Locks API a lease in storage keeps one tab per walker', async () => {
   const context = await browser.createBrowserContext();
   const withoutLocks = (tab) => tab.evaluateOnNewDocument(
