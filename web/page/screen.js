@@ -7,6 +7,19 @@ import { ScreenPainter } from './screen_painter.js';
 
 const FRAME_BORDER_CSS = 12;  // the dark border around the screen, both sides
 
+// A browser that runs module workers reads the `type` option; one that doesn't would load the
+// worker and fail after the canvas is handed over, leaving the screen blank.
+function moduleWorkersRun() {
+  let read = false;
+  const options = { get type() { read = true; return 'module'; } };
+  try {
+    new Worker('data:text/javascript,', options).terminate();
+  } catch {
+    return false;
+  }
+  return read;
+}
+
 export class Screen {
   // canvas: the 96×64 canvas; frame: its box, whose width the screen fits; room(): the CSS
   // height the screen may take.
@@ -18,7 +31,7 @@ export class Screen {
     this.painter = null;
     this.reads = new Map();  // pending read() answers by number
     this.nextRead = 1;
-    if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+    if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function' && moduleWorkersRun()) {
       try {
         const offscreen = canvas.transferControlToOffscreen();
         this.worker = new Worker(new URL('./screen_worker.js', import.meta.url), { type: 'module' });
