@@ -6,16 +6,8 @@
 #include <string>
 #include <vector>
 
-enum class PeerCommandKind { register_walker, send_walk, read, return_walk, gift_item, gift_special, event, sync_clock,
-                             factory_test, motion_test };
+#include "frontend/peer_actions.h"
 
-struct PeerCommand {
-    PeerCommandKind kind = PeerCommandKind::read;
-    std::string owner;         // register: empty keeps the pack's owner
-    int number = 1;            // send-walk route; gift/event number; factory-test mode
-    int companion = 1;         // send-walk
-    std::vector<std::uint8_t> limits;  // motion-test: eight bytes
-};
 
 struct PeerOptions {
     int listen_port = 9001;
@@ -31,4 +23,3 @@ struct PeerOptions {
 bool parse_peer_options(const std::vector<std::string>& arguments, PeerOptions& options, std::string& error);
 
 std::string peer_usage();
-std::string command_name(PeerCommandKind kind);
