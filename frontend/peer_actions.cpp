@@ -1,7 +1,6 @@
 #include "frontend/peer_actions.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "device/eeprom_routines.h"
 #include "firmware/infrared/packet_format.h"
@@ -116,15 +115,30 @@ PeerTask<PeerOutcome> register_walker(PeerSession& peer, PeerCommand command, co
     co_return outcome;
 }
 
+// A walk's route and pal go to the staging area the walker copies into place when the walk
+// starts, with the visit record; what a walk brings beyond the route area (the variant
+// route's picture and name) is written in place.
 PeerTask<PeerOutcome> send_walk(PeerSession& peer, PeerCommand command, const ContentPack& pack) {
-    std::vector<EepromRun> walk = walk_writes(pack, command.number, command.pal);
-    if (!co_await stage_walk(peer, std::move(walk))) co_return failure("send-walk: the walker did not acknowledge the route");
+    const PackRoute* route = pack.library.route(command.number);
+    const PackPal* pal = pack.library.pal(command.pal);
+    std::vector<EepromRun> walk = pack.walk_writes(command.number, command.pal);
+    if (route == nullptr || pal == nullptr || walk.empty())
+        co_return failure("send-walk: the content pack holds no route " + std::to_string(command.number) + " with pal " +
+                          std::to_string(command.pal));
+    std::vector<EepromRun> staged = runs_inside(walk, ROUTE_AREA, ROUTE_AREA_END);
+    for (EepromRun& run : runs_inside(pack.registration, VISIT_AREA, VISIT_AREA_END)) staged.push_back(std::move(run));
+    std::vector<EepromRun> in_place = runs_outside(walk, ROUTE_AREA, ROUTE_AREA_END);
+    bool written = co_await stage_walk(peer, std::move(staged));
+    if (written) written = co_await write_runs(peer, std::move(in_place));
+    if (!written) co_return failure("send-walk: the walker did not acknowledge the route");
     std::vector<u8> record = peer_record(command.clock_seconds, 0);
     if (!co_await peer.send_peer_record(ir::cmd::peer_record_c, std::move(record)))
         co_return failure("send-walk: no fitting reply to the peer record (0x52)");
     if (!co_await peer.start_walk()) co_return failure("send-walk: no fitting reply to the walk start (0x38)");
     peer.end();
-    std::string line = "sent a walk: route " + std::to_string(command.number) + " with pal " + std::to_string(command.pal);
+    const PackCreature* walker = pack.library.creature(pal->creature);
+    std::string line = "sent a walk: route " + std::to_string(route->number) + " " + route->name + " with pal " +
+                       std::to_string(pal->number) + " " + (walker ? walker->name : std::string("?"));
     if (command.clock_seconds != 0) line += ", the walker's clock set to " + time_of_day_words(command.clock_seconds);
     co_return success(line);
 }
@@ -289,8 +303,7 @@ u32 walker_clock_from_unix(std::int64_t unix_seconds, std::int64_t utc_offset_se
 }
 
 std::string time_of_day_words(u32 walker_seconds) {
-    char text[16];
     const u32 of_day = walker_seconds % 86400;
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", of_day / 3600, of_day / 60 % 60, of_day % 60);
-    return text;
+    auto two_digits = [](u32 value) { return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10); };
+    return two_digits(of_day / 3600) + ":" + two_digits(of_day / 60 % 60) + ":" + two_digits(of_day % 60);
 }

@@ -17,7 +17,7 @@
 #include "firmware/ui/connect_screen.h"
 #include "frontend/peer_link.h"
 #include "frontend/walker_summary.h"
-#include "host/pack_files.h"
+#include "host/pack_folder.h"
 #include "support/golden_frames.h"
 #include "support/ir_wiring.h"
 #include "support/piped_walker_test.h"
@@ -32,7 +32,7 @@ const ContentPack& pack() {
     static ContentPack loaded = [] {
         ContentPack pack;
         std::string error;
-        EXPECT_TRUE(load_content_pack_from(STEPWALKER_BUILD_DIR, pack, error)) << error;
+        EXPECT_TRUE(load_content_pack(STEPWALKER_BUILD_DIR, pack, error)) << error;
         return pack;
     }();
     return loaded;

@@ -1,5 +1,6 @@
 #include "tools/peer/peer_commands.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "tools/inspect/inspect_walker.h"
@@ -36,7 +37,71 @@ WalkerReport report_of_image(const std::vector<u8>& image) {
     return inspect_walker(files, no_rom);
 }
 
+std::string name_of(const ContentLibrary& library, u16 id) {
+    if (const PackCreature* creature = library.creature(id)) return creature->name;
+    if (const PackItem* item = library.item(id)) return item->name;
+    return "?";
+}
+
+std::string hex_id(u16 id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", id);
+    return text;
+}
+
+std::string when_words(int steps, int chance) {
+    return (steps == 0 ? std::string("any time") : "from " + std::to_string(steps) + " steps") + ", " +
+           std::to_string(chance) + "%";
+}
+
 }  // namespace
+
+std::string routes_listing(const ContentLibrary& library) {
+    std::string text = "Routes (send-walk --route NUMBER or NAME):\n";
+    for (const PackRoute& route : library.routes) {
+        text += "  " + std::to_string(route.number) + "  " + route.name + " (variant " + route.variant + ")\n";
+        for (const PackRouteCreature& creature : route.creatures)
+            text += "       meets " + name_of(library, creature.id) + " " + hex_id(creature.id) + ", level " +
+                    std::to_string(creature.level) + ", " + when_words(creature.steps, creature.chance) + "\n";
+        text += "       finds";
+        for (std::size_t i = 0; i < route.items.size(); ++i)
+            text += std::string(i == 0 ? " " : ", ") + name_of(library, route.items[i].id) + " " + hex_id(route.items[i].id);
+        text += "\n";
+    }
+    text += "Pals (send-walk --pal NUMBER or NAME):\n";
+    for (const PackPal& pal : library.pals)
+        text += "  " + std::to_string(pal.number) + "  " + name_of(library, pal.creature) + " " + hex_id(pal.creature) +
+                ", level " + std::to_string(pal.level) + "\n";
+    return text;
+}
+
+nlohmann::json routes_json(const ContentLibrary& library) {
+    nlohmann::json routes = nlohmann::json::array(), pals = nlohmann::json::array();
+    for (const PackRoute& route : library.routes) {
+        nlohmann::json creatures = nlohmann::json::array(), items = nlohmann::json::array();
+        for (const PackRouteCreature& c : route.creatures)
+            creatures.push_back({{"id", c.id}, {"name", name_of(library, c.id)}, {"level", c.level}, {"steps", c.steps}, {"chance", c.chance}});
+        for (const PackRouteItem& item : route.items)
+            items.push_back({{"id", item.id}, {"name", name_of(library, item.id)}, {"steps", item.steps}, {"chance", item.chance}});
+        routes.push_back({{"number", route.number}, {"name", route.name}, {"variant", route.variant}, {"label", route.label},
+                          {"creatures", creatures}, {"items", items}});
+    }
+    for (const PackPal& pal : library.pals)
+        pals.push_back({{"number", pal.number}, {"id", pal.creature}, {"name", name_of(library, pal.creature)}, {"level", pal.level}});
+    return {{"command", "routes"}, {"ok", true}, {"routes", routes}, {"pals", pals}};
+}
+
+bool resolve_walk(const ContentLibrary& library, PeerRequest& request, std::string& error) {
+    if (request.command.kind != PeerCommandKind::send_walk) return true;
+    const PackRoute* route = library.find_route(request.route);
+    const PackPal* pal = library.find_pal(request.pal);
+    if (route == nullptr) error = "send-walk: the content pack has no route '" + request.route + "' (see `stepwalker-peer routes`)";
+    else if (pal == nullptr) error = "send-walk: the content pack has no pal '" + request.pal + "' (see `stepwalker-peer routes`)";
+    if (!error.empty()) return false;
+    request.command.number = route->number;
+    request.command.pal = pal->number;
+    return true;
+}
 
 CommandReport report_command(const PeerCommand& command, const PeerOutcome& outcome) {
     CommandReport report;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/peer_actions.h"
+#include "tools/peer/peer_options.h"
 
 struct CommandReport {
     bool ok = false;
@@ -16,6 +17,13 @@ struct CommandReport {
 };
 
 CommandReport report_command(const PeerCommand& command, const PeerOutcome& outcome);
+
+// `routes`: the pack's routes with their creatures and items, and its pals, as text or JSON.
+std::string routes_listing(const ContentLibrary& library);
+nlohmann::json routes_json(const ContentLibrary& library);
+
+// Looks up send-walk's route and pal (numbers or names) in the pack; false with a one-line reason.
+bool resolve_walk(const ContentLibrary& library, PeerRequest& request, std::string& error);
 
 // Seconds since 2000-01-01 00:00 of this computer's local time, the walker's clock.
 u32 walker_clock_now();

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "host/pack_files.h"
+#include "host/pack_folder.h"
 #include "peer/udp_transport.h"
 #include "tools/peer/peer_commands.h"
 #include "tools/peer/peer_options.h"
@@ -69,16 +69,34 @@ int main(int argc, char** argv) {
         return 0;
     }
     ContentPack pack;
-    if (!load_content_pack(pack, error)) {
-        std::cerr << "stepwalker-peer: " << error << std::endl;
+    const std::string pack_folder = find_pack_folder();
+    if (pack_folder.empty()) {
+        std::cerr << "stepwalker-peer: the content pack is missing: it is neither beside " << program_folder()
+                  << " nor in share/stepwalker" << std::endl;
         return 1;
     }
+    if (!load_content_pack(pack_folder, pack, error)) {
+        std::cerr << "stepwalker-peer: the content pack is damaged: " << error << std::endl;
+        return 1;
+    }
+    for (PeerRequest& request : options.commands) {
+        if (!resolve_walk(pack.library, request, error)) {
+            std::cerr << "stepwalker-peer: " << error << std::endl;
+            return 1;
+        }
+    }
+    if (options.list_routes) {
+        if (options.json) std::cout << routes_json(pack.library).dump() << std::endl;
+        else std::cout << routes_listing(pack.library);
+    }
+    if (options.commands.empty()) return 0;
     UdpTransport link;
     if (!link.open(options.listen_port, options.walker_host, options.walker_port, error)) {
         std::cerr << "stepwalker-peer: " << error << std::endl;
         return 1;
     }
-    for (PeerCommand command : options.commands) {
+    for (const PeerRequest& request : options.commands) {
+        PeerCommand command = request.command;
         PeerSession peer(link, random_id());
         if (!wait_for_walker(peer, link, options.timeout_seconds)) {
             std::cerr << "stepwalker-peer: no walker answered on " << options.walker_host << ":" << options.walker_port

@@ -93,7 +93,8 @@ bool parse_global(const std::string& option, Words& words, PeerOptions& options,
 }
 
 // The command's own options and arguments, up to the next command name.
-bool parse_command(const std::string& name, Words& words, PeerCommand& command, std::string& error) {
+bool parse_command(const std::string& name, Words& words, PeerRequest& request, std::string& error) {
+    PeerCommand& command = request.command;
     command.kind = command_names().at(name);
     auto next_is_option = [&] { return !words.done() && words.peek().rfind("--", 0) == 0; };
     std::string value;
@@ -110,13 +111,12 @@ bool parse_command(const std::string& name, Words& words, PeerCommand& command, 
         case PeerCommandKind::send_walk:
             while (next_is_option()) {
                 std::string option = words.take();
-                int* target = option == "--route"                          ? &command.number
-                              : option == "--pal" || option == "--companion" ? &command.pal
-                                                                             : nullptr;
+                std::string* target = option == "--route"                          ? &request.route
+                                      : option == "--pal" || option == "--companion" ? &request.pal
+                                                                                     : nullptr;
                 if (target == nullptr) return error = "send-walk: unknown option " + option, false;
                 if (!words.value(option, value, error)) return false;
-                if (!whole_number(value, 1, 1, *target))
-                    return error = option + " " + value + ": the content pack holds route 1 with pal 1 only", false;
+                *target = value;
             }
             return true;
         case PeerCommandKind::gift_item: {
@@ -167,15 +167,19 @@ bool parse_peer_options(const std::vector<std::string>& arguments, PeerOptions& 
             if (!parse_global(word, words, options, error)) return false;
             continue;
         }
+        if (word == "routes") {
+            options.list_routes = true;
+            continue;
+        }
         if (command_names().count(word) == 0) {
             error = "unknown command '" + word + "' (see --help)";
             return false;
         }
-        PeerCommand command;
-        if (!parse_command(word, words, command, error)) return false;
-        options.commands.push_back(command);
+        PeerRequest request;
+        if (!parse_command(word, words, request, error)) return false;
+        options.commands.push_back(request);
     }
-    if (options.commands.empty() && !options.help) {
+    if (options.commands.empty() && !options.help && !options.list_routes) {
         error = "no command given (see --help)";
         return false;
     }
@@ -198,9 +202,11 @@ Options:
 Commands (each waits for one connection; several run one after another):
   register [--owner NAME]   make the walker ours: the content pack's pages, the owner
                             (1-16 characters; default the pack's) and identity, a full reset
-  send-walk [--route N] [--pal N]
-                            stage the pack's route and pal and start a walk, setting
-                            the walker's clock to this computer's (--companion is --pal)
+  routes                    list the pack's routes and pals (no walker needed)
+  send-walk [--route N] [--pal M]
+                            stage route N and pal M of the pack (numbers or names, as
+                            `routes` lists them; default 1 and 1) and start a walk
+                            (--companion is --pal)
   read                      identity, lifetime steps, watts, the seven-day history,
                             holdings and journal
   return-walk               read as above, then end the walk; prints what it brought back
