@@ -159,6 +159,11 @@ bool make_blank_walker_file(const std::string& path, const u8* blank) {
     return made;
 }
 
+bool read_only_file(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0;
+}
+
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 enum class FileOnDisk { ours, gone, replaced };
@@ -189,8 +194,17 @@ std::string free_sibling_of(const std::string& path) {
     return path;
 }
 
-std::string couldnt_save(const std::string& path, int error) {
-    return "Couldn't save " + path + ": " + std::strerror(error);
+// Why a file couldn't be saved, in a few words.
+std::string reason_not_saved(const std::string& path, int error) {
+    if (read_only_file(path)) return name_of(path) + " is read-only";
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EROFS: return "the disk is read-only";
+    case EACCES:
+    case EPERM: return "no permission to write in " + folder_of(path);
+    default: return std::strerror(error);
+    }
 }
 
 bool opened_here(const std::string& path) {
@@ -205,11 +219,6 @@ int folder_write_error(const std::string& path) {
     close(descriptor);
     unlink(probe.c_str());
     return 0;
-}
-
-bool read_only_file(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0;
 }
 
 }  // namespace
@@ -320,8 +329,8 @@ SaveOutcome save_walker_files(Machine& machine, const std::string& given_path) {
     if (outcome.saved && !outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
     if (!outcome.saved) {
         outcome.notice.clear();
-        outcome.problem = couldnt_save(eeprom_file.error != 0 || state_file.error == 0 ? outcome.path : state_path,
-                                       error != 0 ? error : EIO);
+        outcome.problem = reason_not_saved(eeprom_file.error != 0 || state_file.error == 0 ? outcome.path : state_path,
+                                           error != 0 ? error : EIO);
         std::fprintf(stderr, "couldn't save %s\n", outcome.path.c_str());
     }
     if (!state_saved) std::fprintf(stderr, "couldn't save %s\n", state_path.c_str());

@@ -37,7 +37,7 @@ std::string walker_save_warning();
 struct SaveOutcome {
     bool saved = false;
     std::string path;     // the EEPROM file saved: PATH, or the new name beside a replaced file
-    std::string problem;  // when not saved: "Couldn't save walker.bin: No space left on device"
+    std::string problem;  // when not saved, in a few words: "the disk is full", "walker.bin is read-only"
     std::string notice;   // when saved under a new name: what happened and where it went
 };
 

@@ -14,11 +14,6 @@ namespace {
 
 constexpr mode_t NEW_FILE_MODE = 0666;  // narrowed by the user's umask, as any new file is
 
-std::string name_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // FNV-1a: a short, stable digest of a file name.
 u64 name_digest(const std::string& name) {
     u64 digest = 0xCBF29CE484222325ull;

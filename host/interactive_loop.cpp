@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "device/address_access.h"
@@ -60,6 +61,7 @@ struct Session {
     bool running = true;
     bool saved_at_end = false;  // the walker was saved as the user quit
     bool last_save_failed = false;
+    bool escape_quit_declined = false;  // that Escape's key-up asks nothing again
     bool escape_closed_menu = false;
     bool redraw = true;  // the window changed: paint even when the walker didn't
     std::string message;
@@ -150,37 +152,40 @@ SaveOutcome save_files(Session& session) { return note_save(session, save_walker
 void save_every_minute(Session& session) {
     const bool failing_before = session.last_save_failed;
     SaveOutcome outcome = save_files(session);
-    if (!outcome.saved || !outcome.notice.empty()) say(session, save_message(outcome));
     if (!outcome.saved && !failing_before) show_save_problem(outcome);
+    if (!outcome.saved || !outcome.notice.empty()) say(session, save_message(outcome));
 }
 
 void save_now(Session& session) {
     SaveOutcome outcome = save_files(session);
+    if (!outcome.saved) show_save_problem(outcome);  // first: the message line's time starts after it
     say(session, save_message(outcome));
-    if (!outcome.saved) show_save_problem(outcome);
 }
 
 // Quitting saves first; when that fails the user is asked before the progress is lost.
-void ask_to_quit(Session& session) {
+// True when the program ends.
+bool ask_to_quit(Session& session) {
     SaveOutcome outcome = save_files(session);
     if (!outcome.saved && !ask_to_leave_unsaved(outcome, "Quit without saving?", "Quit without saving")) {
-        say(session, outcome.problem);
-        return;
+        say(session, save_message(outcome));
+        return false;
     }
     session.running = false;
     session.saved_at_end = true;
+    return true;
 }
 
 bool leave_unsaved_walker(const SaveOutcome& saved) {
     return ask_to_leave_unsaved(saved, "Open without saving?", "Open the other walker");
 }
 
+// Said once the walker is on screen, so that the box stands in front of it.
 void warn_when_unsavable(Session& session) {
     const std::string warning = walker_save_warning();
     if (warning.empty()) return;
     std::fprintf(stderr, "%s\n", warning.c_str());
-    say(session, warning);
     show_save_warning(warning);
+    say(session, "This walker can't be saved here");
 }
 
 bool sound_playing(const Machine& machine) {
@@ -196,7 +201,7 @@ void open_walker(Session& session, const std::string& path) {
     const WalkerSwitch switched = switch_walker(session.machine, session.eeprom_path, path, leave_unsaved_walker);
     note_save(session, switched.saved);
     if (!switched.opened) {
-        say(session, switched.saved.saved ? "Not a walker: " + path : switched.saved.problem);
+        say(session, switched.saved.saved ? "Not a walker: " + path : save_message(switched.saved));
         return;
     }
     const std::string previous = session.eeprom_path;
@@ -269,7 +274,10 @@ void apply_walker_key(Session& session, const SDL_KeyboardEvent& key) {
     const bool pressed = key.type == SDL_KEYDOWN;
     const u8 button = button_for_key(key.keysym.sym);
     if (!pressed && button != 0 && keep_held_after_release(session.hold, button)) return;
-    if (apply_key_event(session.machine, key.keysym.sym, pressed, key.repeat != 0)) ask_to_quit(session);
+    if (apply_key_event(session.machine, key.keysym.sym, pressed, key.repeat != 0)) {
+        if (!pressed && session.escape_quit_declined) session.escape_quit_declined = false;
+        else session.escape_quit_declined = !ask_to_quit(session) && pressed;
+    }
     if (pressed && button != 0 && key.repeat == 0) start_wake_hold(session.hold, session.machine, button);
 }
 
@@ -412,7 +420,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
 
     Session session(machine, eeprom_path);
     session.recent = remember_recent_file(recent_files_list_path(), eeprom_path);
-    warn_when_unsavable(session);
+    bool warning_due = true;
     u32 last_tick = SDL_GetTicks();
     u32 last_save = last_tick;
     while (session.running) {
@@ -430,6 +438,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
         if (machine.ir_enabled) flush_ir(machine);
         paint_if_changed(session, screen, now_ms);
         update_title(session, screen);
+        if (std::exchange(warning_due, false)) warn_when_unsavable(session);
     }
 
     if (int signal_number = stop_signal_received()) std::fprintf(stderr, "stopped by %s\n", stop_signal_name(signal_number));

@@ -8,10 +8,12 @@
 
 #include "host/eeprom_file.h"
 
-// "Saved walker.bin", the new name a replaced file's walker went to, or the problem.
+// "Saved walker.bin", the new name a replaced file's walker went to, or "Not saved: the disk
+// is full".
 std::string save_message(const SaveOutcome& outcome);
 
-// A box titled "Not saved" with the problem, and that the walker keeps running unsaved.
+// A box titled "Not saved": "Couldn't save walker.bin: the disk is full.", and that the walker
+// keeps running and is tried again.
 void show_save_problem(const SaveOutcome& outcome);
 
 // After a failed save, before the walker is left: a box titled `title` ("Quit without

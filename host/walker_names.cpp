@@ -26,6 +26,11 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string name_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string follow_symbolic_links(const std::string& path) {
     std::string current = path;
     for (int hop = 0; hop < MOST_LINKS; ++hop) {

@@ -19,3 +19,5 @@ std::string sibling_path(const std::string& path, int number);
 
 // The folder part of PATH ("." for a bare name).
 std::string folder_of(const std::string& path);
+// The last part of PATH: "walker.bin" for "data/walker.bin".
+std::string name_of(const std::string& path);
