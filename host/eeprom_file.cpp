@@ -31,6 +31,7 @@ struct OpenWalker {
     bool must_not_exist = false;   // no file of ours is under the name: never rename over a newcomer
     Sha1Digest contents{};         // of the file as this run last read or wrote it
     StateFile state;               // the state beside it, as judged at the opening
+    std::string copy_path;         // where a copy was kept before the walker is formatted
 };
 
 OpenWalker open_walker;
@@ -98,7 +99,7 @@ bool name_is_free(const std::string& path) {
 // state beside it, under the first backup name free for both. An existing copy is never
 // written over.
 bool keep_copy_of_foreign_walker(const std::vector<u8>& file_bytes, const StateFile& state, const std::string& path,
-                                 bool show_box) {
+                                 bool show_box, std::string& kept_as) {
     for (int number = 0; number < MOST_NUMBERED_NAMES; ++number) {
         const std::string copy = backup_path(path, number);
         const std::string state_copy = state_path_for(copy);
@@ -111,11 +112,9 @@ bool keep_copy_of_foreign_walker(const std::vector<u8>& file_bytes, const StateF
             unlink(copy.c_str());
             return stop_with(show_box, "couldn't save %s: the walker was not changed", state_copy.c_str());
         }
-        if (state.present)
-            std::fprintf(stderr, "%s isn't formatted for this ROM: keeping a copy in %s and %s\n", path.c_str(),
-                         copy.c_str(), state_copy.c_str());
-        else
-            std::fprintf(stderr, "%s isn't formatted for this ROM: keeping a copy in %s\n", path.c_str(), copy.c_str());
+        kept_as = copy;
+        std::fprintf(stderr, "%s isn't formatted for this ROM: keeping a copy in %s%s%s\n", path.c_str(), copy.c_str(),
+                     state.present ? " and " : "", state.present ? state_copy.c_str() : "");
         return true;
     }
     return stop_with(show_box, "couldn't save a copy of %s: the walker was not changed", path.c_str());
@@ -142,7 +141,7 @@ bool read_walker_file(int descriptor, const std::string& path, const u8* rom_win
     walker.state = read_state_file(path);
     const StateCheck check = check_state(walker.state.data(), walker.state.count, image, rom_window);
     return !boot_formats_image(image, rom_window, check) ||
-           keep_copy_of_foreign_walker(file_bytes, walker.state, path, show_box);
+           keep_copy_of_foreign_walker(file_bytes, walker.state, path, show_box, walker.copy_path);
 }
 
 // A new name: its blank walker's file is made at once, locked before it takes the name, so
@@ -262,6 +261,8 @@ bool open_eeprom_file(Machine& machine, const std::string& given_path, bool show
 }
 
 const std::string& walker_file_path() { return open_walker.path; }
+
+const std::string& walker_copy_path() { return open_walker.copy_path; }
 
 StateFile state_read_at_opening(const std::string& eeprom_path) {
     return opened_here(eeprom_path) ? open_walker.state : read_state_file(eeprom_path);

@@ -23,6 +23,10 @@ bool open_eeprom_file(Machine& machine, const std::string& path, bool show_box);
 // The EEPROM file of the walker opened last, its symbolic links followed; where it is saved.
 const std::string& walker_file_path();
 
+// Where the walker opened last was copied before its formatting ("walker.bin.bak.1", as
+// standard error says too); empty when it wasn't.
+const std::string& walker_copy_path();
+
 // The state file beside the walker as it was when the walker was opened (the one the opening
 // judged); read afresh for any other path.
 StateFile state_read_at_opening(const std::string& eeprom_path);

@@ -179,8 +179,10 @@ bool leave_unsaved_walker(const SaveOutcome& saved) {
     return ask_to_leave_unsaved(saved, "Open without saving?", "Open the other walker");
 }
 
-// Said once the walker is on screen, so that the box stands in front of it.
+// Said once the walker is on screen, so that the box stands in front of it; the message line
+// also tells where a copy of a walker about to be formatted went.
 void warn_when_unsavable(Session& session) {
+    if (!walker_copy_path().empty()) say(session, "Formatted; the old walker is kept as " + file_name_of(walker_copy_path()));
     const std::string warning = walker_save_warning();
     if (warning.empty()) return;
     std::fprintf(stderr, "%s\n", warning.c_str());
