@@ -99,7 +99,8 @@ bool status_agrees(const Machine& record, const u8* eeprom, u16 start) {
 }
 
 bool records_agree(const Machine& record, const u8* eeprom) {
-    return status_agrees(record, eeprom, STATUS_RECORD.primary) || status_agrees(record, eeprom, STATUS_RECORD.secondary);
+    return status_agrees(record, eeprom, STATUS_RECORD.primary) ||
+           status_agrees(record, eeprom, STATUS_RECORD.secondary);
 }
 
 StateCheck verdict(StateVerdict kind, std::string reason) { return StateCheck{kind, std::move(reason)}; }
@@ -114,7 +115,8 @@ std::unique_ptr<Machine> scratch_record(const u8* bytes) {
 StateCheck check_fields_of(const Machine& record) {
     for (const FieldRule& rule : FIELD_RULES)
         if (!rule.holds(record))
-            return verdict(StateVerdict::out_of_range, std::string(UNREADABLE) + ": its " + rule.field + " is out of range");
+            return verdict(StateVerdict::out_of_range,
+                           std::string(UNREADABLE) + ": its " + rule.field + " is out of range");
     return verdict(StateVerdict::usable, "");
 }
 

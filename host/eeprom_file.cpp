@@ -149,8 +149,8 @@ bool read_walker_file(int descriptor, const std::string& path, const u8* rom_win
 // (EEXIST: another program made it first).
 bool make_blank_walker_file(const std::string& path, const u8* blank) {
     PreparedReplacement prepared;
-    bool made = prepare_replacement(path, blank, EEPROM_SIZE, true, prepared) && lock_replacement(prepared.descriptor) &&
-                put_replacement_in_place(prepared);
+    bool made = prepare_replacement(path, blank, EEPROM_SIZE, true, prepared) &&
+                lock_replacement(prepared.descriptor) && put_replacement_in_place(prepared);
     int error = prepared.error;
     if (made) adopt_walker_lock(prepared.descriptor);
     finish_replacement(prepared);

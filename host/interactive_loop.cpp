@@ -145,7 +145,9 @@ SaveOutcome note_save(Session& session, const SaveOutcome& outcome) {
     return outcome;
 }
 
-SaveOutcome save_files(Session& session) { return note_save(session, save_walker_files(session.machine, session.eeprom_path)); }
+SaveOutcome save_files(Session& session) {
+    return note_save(session, save_walker_files(session.machine, session.eeprom_path));
+}
 
 // The minute's save speaks only when it has something to say; its box shows when saving
 // starts to fail, not every minute after.
@@ -182,7 +184,8 @@ bool leave_unsaved_walker(const SaveOutcome& saved) {
 // Said once the walker is on screen, so that the box stands in front of it; the message line
 // also tells where a copy of a walker about to be formatted went.
 void warn_when_unsavable(Session& session) {
-    if (!walker_copy_path().empty()) say(session, "Formatted; the old walker is kept as " + file_name_of(walker_copy_path()));
+    if (!walker_copy_path().empty())
+        say(session, "Formatted; the old walker is kept as " + file_name_of(walker_copy_path()));
     const std::string warning = walker_save_warning();
     if (warning.empty()) return;
     std::fprintf(stderr, "%s\n", warning.c_str());
@@ -201,9 +204,9 @@ void update_sound_output(const Session& session) {
 
 void open_walker(Session& session, const std::string& path) {
     const WalkerSwitch switched = switch_walker(session.machine, session.eeprom_path, path, leave_unsaved_walker);
-    note_save(session, switched.saved);
+    if (switched.save_tried) note_save(session, switched.saved);
     if (!switched.opened) {
-        say(session, switched.saved.saved ? "Not a walker: " + path : save_message(switched.saved));
+        say(session, switched.save_tried && !switched.saved.saved ? save_message(switched.saved) : "Not a walker: " + path);
         return;
     }
     const std::string previous = session.eeprom_path;
@@ -443,7 +446,8 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
         if (std::exchange(warning_due, false)) warn_when_unsavable(session);
     }
 
-    if (int signal_number = stop_signal_received()) std::fprintf(stderr, "stopped by %s\n", stop_signal_name(signal_number));
+    if (int signal_number = stop_signal_received())
+        std::fprintf(stderr, "stopped by %s\n", stop_signal_name(signal_number));
     if (!session.saved_at_end) save_files(session);
     close_audio_output(machine);
     close_window_ui();

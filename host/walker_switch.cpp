@@ -17,6 +17,7 @@ WalkerSwitch switch_walker(Machine& machine, const std::string& current, const s
         return result;
     }
     result.saved = save_walker_files(machine, current);
+    result.save_tried = true;
     if (!result.saved.saved && !leave_unsaved(result.saved)) return result;
     // A walker that can't be opened (unreadable, open elsewhere, the ROM) leaves this one running.
     if (!open_eeprom_file(machine, next, true)) return result;

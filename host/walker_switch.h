@@ -9,8 +9,9 @@
 #include "host/eeprom_file.h"
 
 struct WalkerSwitch {
-    bool opened = false;  // the other walker runs now
-    SaveOutcome saved;    // the save of the walker that was on screen
+    bool opened = false;      // the other walker runs now
+    bool save_tried = false;  // the walker on screen was saved (or tried): `saved` says how
+    SaveOutcome saved;
 };
 
 // Asked when the walker on screen couldn't be saved: true to open the other one all the same.
