@@ -8,11 +8,11 @@
 #define EMSCRIPTEN_KEEPALIVE  // built natively for the tests
 #endif
 
+#include <cstdio>
 #include <cstring>
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
-#include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
 #include "firmware/timing/power_states.h"
 #include "firmware/timing/time_base.h"
@@ -20,6 +20,7 @@
 #include "frontend/memory_services.h"
 #include "frontend/motion_mode.h"
 #include "frontend/motion_synthesis.h"
+#include "frontend/state_check.h"
 #include "frontend/state_format.h"
 #include "frontend/real_time.h"
 #include "web/walker_api.h"
@@ -99,12 +100,20 @@ void tick_with_buttons(u32 elapsed_ms) {
     firmware_tick(machine, elapsed_ms);
 }
 
-// A state is restored only over the EEPROM image it belongs to: never over a blank image or
-// one the cold boot would format, never one this version can't read.
-int check_page_state(u32 state_length) {
-    if (!eeprom_signature_matches(machine.eeprom, machine.rom_window)) return BOOT_REFUSED_OTHER_WALKER;
-    if (!is_readable_state(transfer_buffer, state_length)) return BOOT_REFUSED_UNREADABLE;
-    return BOOT_RESTORED;
+// Why the last boot refused its state, as the desktop says it: "isn't a save state this
+// version reads: its time is out of range".
+char boot_reason[160] = "";
+
+int boot_code(StateVerdict verdict) {
+    switch (verdict) {
+    case StateVerdict::usable: return BOOT_RESTORED;
+    case StateVerdict::absent: return BOOT_WITHOUT_STATE;
+    case StateVerdict::unreadable: return BOOT_REFUSED_UNREADABLE;
+    case StateVerdict::out_of_range: return BOOT_REFUSED_OUT_OF_RANGE;
+    case StateVerdict::other_image: return BOOT_REFUSED_OTHER_WALKER;
+    case StateVerdict::unproven: return BOOT_REFUSED_UNPROVEN;
+    }
+    return BOOT_REFUSED_UNREADABLE;
 }
 
 void install_page_services() {
@@ -138,8 +147,9 @@ EMSCRIPTEN_KEEPALIVE int walker_install_rom(u32 length) {
 EMSCRIPTEN_KEEPALIVE int walker_eeprom_is_foreign() { return eeprom_is_foreign(machine) ? 1 : 0; }
 
 // Boots the walker from the EEPROM image already in place: restores the save state of
-// `state_length` bytes in the state buffer when it passes the check, cold-boots from the
-// EEPROM otherwise (as the device does without its battery). Returns a BOOT_* code.
+// `state_length` bytes in the state buffer when it passes the check every front end makes,
+// cold-boots from the EEPROM otherwise (as the device does without its battery). Returns a
+// BOOT_* code; walker_boot_reason() says why a state was refused.
 EMSCRIPTEN_KEEPALIVE int walker_boot(u32 state_length) {
     install_page_services();
     machine.buttons = 0;
@@ -149,19 +159,16 @@ EMSCRIPTEN_KEEPALIVE int walker_boot(u32 state_length) {
     std::memset(machine.frame, 0, FRAME_SIZE);
     frame_changed = true;
     tone_change_count = 0;
-    int verdict = state_length == 0 ? BOOT_WITHOUT_STATE : check_page_state(state_length);
-    if (verdict == BOOT_RESTORED) {
-        load_state(machine, transfer_buffer);
-        return verdict;
-    }
-    cold_boot(machine);
-    return verdict;
+    const StateCheck check = boot_from_state(machine, state_length > 0 ? transfer_buffer : nullptr, state_length);
+    std::snprintf(boot_reason, sizeof boot_reason, "%s", check.reason.c_str());
+    return boot_code(check.verdict);
 }
 
-// Serialises the running device into the state buffer; returns its length.
-EMSCRIPTEN_KEEPALIVE u32 walker_save_state() {
-    return static_cast<u32>(transfer_state(StateDirection::machine_to_buffer, transfer_buffer, machine));
-}
+EMSCRIPTEN_KEEPALIVE const char* walker_boot_reason() { return boot_reason; }
+
+// Serialises the running device into the state buffer, with the trailer that names its EEPROM
+// image; returns its length.
+EMSCRIPTEN_KEEPALIVE u32 walker_save_state() { return static_cast<u32>(save_state_with_trailer(machine, transfer_buffer)); }
 
 // Runs device time forward by real milliseconds; the fractions of a tick carry over, so the
 // walker's clock keeps real time however the page slices it.

@@ -6,8 +6,10 @@
 // What walker_boot did with the save state it was given.
 constexpr int BOOT_RESTORED = 1;               // the state runs on
 constexpr int BOOT_WITHOUT_STATE = 0;          // no state given: a cold boot from the EEPROM
-constexpr int BOOT_REFUSED_UNREADABLE = -1;    // not a state this version reads, or values no walker holds
+constexpr int BOOT_REFUSED_UNREADABLE = -1;    // not a state this version reads
 constexpr int BOOT_REFUSED_OTHER_WALKER = -2;  // saved with another EEPROM image
+constexpr int BOOT_REFUSED_OUT_OF_RANGE = -3;  // values the device never holds
+constexpr int BOOT_REFUSED_UNPROVEN = -4;      // no trailer, and the walker's records disagree
 
 extern "C" {
 u8* walker_rom_buffer();
@@ -18,6 +20,7 @@ u32 walker_eeprom_size();
 int walker_install_rom(u32 length);
 int walker_eeprom_is_foreign();
 int walker_boot(u32 state_length);
+const char* walker_boot_reason();
 u32 walker_save_state();
 void walker_run_real_time(double elapsed_ms);
 void walker_tick(u32 elapsed_ms);

@@ -9,11 +9,12 @@
 
 #include "support/golden_frames.h"
 #include "support/test_machine.h"
+#include "frontend/state_format.h"
 #include "web/walker_api.h"
 
 namespace {
 
-constexpr u32 STATE_LENGTH = 6216;
+constexpr u32 STATE_LENGTH = 6216 + 24;  // the core, then the trailer naming the EEPROM image
 constexpr u32 SCREEN_HOME = 0;
 
 void install_open_rom() {
@@ -81,6 +82,7 @@ TEST(WalkerApi, PhoneStepsSurviveTheSaveStateAndABadStateBootsFresh) {
     EXPECT_EQ(walker_today_steps(), steps);
 
     ASSERT_EQ(walker_save_state(), STATE_LENGTH);
+    EXPECT_EQ(std::memcmp(walker_state_buffer() + 6216, STATE_TRAILER_TAG, sizeof STATE_TRAILER_TAG), 0);
     const double saved_at = walker_device_seconds();
     std::unique_ptr<u8[]> state(new u8[STATE_LENGTH]);
     std::memcpy(state.get(), walker_state_buffer(), STATE_LENGTH);
@@ -121,6 +123,7 @@ TEST(WalkerApi, AStateOverAnotherImageIsRefused) {
         c.image();
         std::memcpy(walker_state_buffer(), state.get(), length);
         EXPECT_EQ(walker_boot(length), c.verdict) << c.what;
+        EXPECT_EQ(std::strlen(walker_boot_reason()) > 0, c.verdict < 0) << c.what;
         EXPECT_EQ(walker_device_seconds() > 0.0, c.verdict == BOOT_RESTORED) << c.what;
     }
 }

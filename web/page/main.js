@@ -2,7 +2,7 @@
 // the screen, the buttons and keys, the motion, the buzzer, the files, the kept walkers and the
 // status line to it. Each topic lives in its own module; this one connects them.
 import {
-  WalkerCore, BOOT_RESTORED, BOOT_REFUSED_OTHER_WALKER, EEPROM_SIZE, MOTION_STILL, MOTION_WALKING, MOTION_RUNNING,
+  WalkerCore, BOOT_RESTORED, EEPROM_SIZE, MOTION_STILL, MOTION_WALKING, MOTION_RUNNING,
 } from './walker_core.js';
 import {
   openStorage, storageWorks, listWalkers, loadWalker, addWalker, saveWalker, saveWalkerNow,
@@ -139,13 +139,6 @@ function saveWhileLeaving() {
 
 // ---- starting a walker ----
 
-const REFUSALS = {
-  [BOOT_REFUSED_OTHER_WALKER]: 'belongs to another walker\'s EEPROM',
-};
-function refusal(code) {
-  return REFUSALS[code] || 'isn\'t a save state this version can run (damaged, from another version, or holding values no walker can)';
-}
-
 // Runs `record` (its EEPROM and, when it passes the check, its state) in this tab, which
 // holds it. Returns the BOOT_* code.
 function boot(record, stateBytes) {
@@ -173,7 +166,7 @@ async function setAside(record, reason) {
   copy.id = await addWalker(copy);
   await owner.take(copy.id);
   rememberTabWalker(copy.id);
-  note(`${record.name} ${reason}: it is set aside in the kept walkers, and the walker starts from its EEPROM.`);
+  note(`${record.name}: ${reason}. It is set aside in the kept walkers, and the walker starts from its EEPROM.`);
   return loadWalker(copy.id);
 }
 
@@ -187,11 +180,11 @@ function startRunning(away) {
 
 // Starts a stored walker this tab holds.
 async function runStored(record) {
-  if (record.starting) record = await setAside(record, 'did not start last time');
+  if (record.starting) record = await setAside(record, 'it did not start last time');
   await saveWalker({ ...record, starting: true });
   const code = boot(record, record.state);
   if (record.state && code < 0) {
-    record = await setAside(record, `had a save state that ${refusal(code)}`);
+    record = await setAside(record, `its stored save state ${core.bootReason()}`);
     boot(record, null);
   }
   startRunning(awayMs(record, code));
@@ -342,12 +335,13 @@ async function openFiles(files) {
   core.putEeprom(image);
   const notes = [];
   if (image.length < EEPROM_SIZE) notes.push(`${imageFile.name}: only ${image.length} bytes; the rest reads as blank.`);
-  if (core.eepromIsForeign()) {
+  const foreign = core.eepromIsForeign();
+  const code = boot(record, state);
+  if (foreign && code !== BOOT_RESTORED) {
     notes.push(`${imageFile.name} isn't formatted for this ROM: the walker formats it here; your file stays as it was.`);
   }
-  const code = boot(record, state);
   if (stateFile && code !== BOOT_RESTORED) {
-    notes.push(`${stateFile.name} ${refusal(code)}: the walker starts from its EEPROM.`);
+    notes.push(`${stateFile.name} ${core.bootReason()}. The walker starts from its EEPROM.`);
   }
   notes.push(`Opened ${imageFile.name}${code === BOOT_RESTORED ? ' with its save state' : ''}.`);
   if (storageWorks()) notes.push('The walker that was here is kept in the list below.');

@@ -6,11 +6,10 @@ export const HEIGHT = 64;
 export const EEPROM_SIZE = 65536;
 const ROM_SIZE = 49152;
 
-// What boot() did with the save state it was given (walker_api.h: BOOT_*).
+// What boot() did with the save state it was given (walker_api.h: BOOT_*); below 0 it was
+// refused, and bootReason() says why.
 export const BOOT_RESTORED = 1;
 export const BOOT_WITHOUT_STATE = 0;
-export const BOOT_REFUSED_UNREADABLE = -1;
-export const BOOT_REFUSED_OTHER_WALKER = -2;
 
 export const POWER_ASLEEP = 0;
 export const POWER_DISPLAY_ON = 2;
@@ -70,6 +69,17 @@ export class WalkerCore {
     return this.module._walker_boot(length);
   }
 
+  // Why the last boot refused its state: "isn't a save state this version reads: its time is
+  // out of range".
+  bootReason() {
+    const at = this.module._walker_boot_reason();
+    const heap = this.heap();
+    let end = at;
+    while (heap[end] !== 0) ++end;
+    return new TextDecoder().decode(heap.subarray(at, end));
+  }
+
+  // The state of the running walker with the trailer that names its EEPROM image.
   takeState() {
     const length = this.module._walker_save_state();
     const at = this.module._walker_state_buffer();

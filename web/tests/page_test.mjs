@@ -340,7 +340,7 @@ test('files that are no walker or no state get a note and leave a running walker
   const cases = [
     { files: [garbage], note: /only 1000 bytes.*isn't formatted for this ROM/ },
     { files: [badState], note: /Choose the walker's \.bin/ },
-    { files: [image, badState], note: /demo\.bin\.state isn't a save state this version can run .*: the walker starts from its EEPROM/ },
+    { files: [image, badState], note: /demo\.bin\.state isn't a save state this version reads\. The walker starts from its EEPROM/ },
   ];
   for (const { files, note } of cases) {
     assert.match(await openFiles(files), note);
@@ -469,35 +469,37 @@ function stateCase(name, change) {
   return file;
 }
 
-// A blank walker the desktop formats, its state without the trailer that names its EEPROM.
+// Another walker's state without the trailer that names its EEPROM (as older versions wrote
+// it): the demo walker after an hour's walk, whose hour count the fresh demo walker's records
+// don't have.
 function foreignState() {
-  const other = path.join(work, 'other-walker.bin');
-  runDesktop(['--headless', '5', '--shot', path.join(work, 'other.pgm'), other]);
+  const other = copy(path.join(buildDir, 'demo-walker.bin'), path.join(work, 'other-walker.bin'));
+  runDesktop(['--headless', '3700', '--script', '0:W', '--shot', path.join(work, 'other.pgm'), other]);
   return new Uint8Array(fs.readFileSync(`${other}.state`)).subarray(0, STATE_LENGTH);
 }
 
 const refusedStates = [
-  ['damaged', (bytes) => { bytes.fill(0, 0, 16); return bytes; }],
-  ['far-future', (bytes) => { // TEMP
+  ['damaged', (bytes) => { bytes.fill(0, 0, 16); return bytes; }, "isn't a save state this version reads"],
+  ['far-future', (bytes) => {
     setBigUint64(bytes, STATE_NOW, 2n ** 50n);
     for (const at of [STATE_NEXT_QUARTER, STATE_NEXT_SAMPLE, STATE_SOUND_LAST_EVENT, STATE_IR_TIME_BASE]) setBigUint64(bytes, at, 0n);
     return bytes;
-  }],
+  }, "isn't a save state this version reads: its next quarter second is out of range"],
   ['far-events', (bytes) => {
     const now = new DataView(bytes.buffer).getBigUint64(STATE_NOW);
     setBigUint64(bytes, STATE_NEXT_QUARTER, now + 2n ** 62n);
     setBigUint64(bytes, STATE_NEXT_SAMPLE, now + 2n ** 62n);
     return bytes;
-  }],
-  ['foreign', () => foreignState()],
+  }, "isn't a save state this version reads: its next quarter second is out of range"],
+  ['foreign', () => foreignState(), "has no EEPROM digest and doesn't match this walker's records"],
 ];
 
 test('a damaged, a far-future, a far-events and another walker\'s state are refused; the walker starts from its EEPROM, and again after a reload', async () => {
   await openPage();
-  for (const [name, change] of refusedStates.slice(0, 1)) {  // TEMP until the range check lands
+  for (const [name, change, reason] of refusedStates) {
     const file = stateCase(name, change);
     const note = await openFiles([file, `${file}.state`]);
-    assert.match(note, new RegExp(`${name}\\.bin\\.state (isn't a save state this version can run|belongs to another walker).*: the walker starts from its EEPROM\\. Opened ${name}\\.bin\\.`), name);
+    assert.match(note, new RegExp(`${name}\\.bin\\.state ${reason}\\. The walker starts from its EEPROM\\. Opened ${name}\\.bin\\.`), name);
     assert.ok(await reading('deviceSeconds') < 2, `${name}: a cold boot`);
     const id = await reading('walkerId');
     await page.reload();
@@ -537,10 +539,10 @@ async function storeRecords(records) {
 
 test('a stored walker whose state is refused, or whose last start never finished, is set aside and starts from its EEPROM', async () => {
   const good = stateCase('stored-good', (bytes) => bytes);
-  const bad = stateCase('stored-bad', refusedStates[0][1]);  // TEMP
+  const bad = stateCase('stored-bad', refusedStates[1][1]);
   const cases = [
-    { name: 'stored-bad.bin', file: bad, starting: false, reason: /stored-bad\.bin had a save state that isn't a save state this version can run/ },
-    { name: 'stored-good.bin', file: good, starting: true, reason: /stored-good\.bin did not start last time/ },
+    { name: 'stored-bad.bin', file: bad, starting: false, reason: /stored-bad\.bin: its stored save state isn't a save state this version reads: its next quarter second is out of range\./ },
+    { name: 'stored-good.bin', file: good, starting: true, reason: /stored-good\.bin: it did not start last time\./ },
   ];
   for (const { name, file, starting, reason } of cases) {
     const [id] = await storeRecords([{
@@ -549,7 +551,7 @@ test('a stored walker whose state is refused, or whose last start never finished
     }]);
     await openPage();
     assert.match(await text('#file-status'), reason);
-    assert.match(await text('#file-status'), /set aside in the kept walkers, and the walker starts from its EEPROM/);
+    assert.match(await text('#file-status'), /It is set aside in the kept walkers, and the walker starts from its EEPROM\.$/);
     assert.notEqual(await reading('walkerId'), id, 'a copy runs');
     assert.ok(await reading('deviceSeconds') < 5, 'a cold boot');
     const entries = (await keptList()).filter((walker) => walker.name === name);
