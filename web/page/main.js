@@ -128,7 +128,7 @@ function save() {
   return saveWalker(walkerRecord()).then(
     () => {
       saveNote(`Saved in this browser at ${new Date().toLocaleTimeString()}.`);
-      kept.refresh();
+      return kept.refresh();
     },
     (error) => saveNote(`Couldn't save in this browser: ${error}`));
 }
@@ -217,7 +217,7 @@ async function runHeld(id) {
   } else {
     await runNewDemo();
   }
-  kept.refresh();
+  await kept.refresh();
   kept.announce();
 }
 
@@ -345,11 +345,10 @@ async function openFiles(files) {
   }
   notes.push(`Opened ${imageFile.name}${code === BOOT_RESTORED ? ' with its save state' : ''}.`);
   if (storageWorks()) notes.push('The walker that was here is kept in the list below.');
-  note(notes.join(' '));
   startRunning(0);
   await save();
-  kept.refresh();
   kept.announce();
+  note(notes.join(' '));
 }
 
 async function switchTo(id) {
@@ -363,9 +362,9 @@ async function startNewDemo() {
   owner.cancelWait();
   await runNewDemo();
   hideBlocked();
-  note('A new demo walker; the one that was here stays in the list.');
-  kept.refresh();
+  await kept.refresh();
   kept.announce();
+  note('A new demo walker; the one that was here stays in the list.');
 }
 
 // As when the battery is taken out: the walker starts from its EEPROM, and what it held only

@@ -761,7 +761,8 @@ test('three hours away run when the page comes back', async () => {
   const target = savedSeconds + hours * 3600;
   await waitFor(() => reading('deviceSeconds').then((s) => s >= target), 'the walker to catch up', 60000);
   assert.ok(await reading('deviceSeconds') < target + 30);
-  await waitFor(() => text('#save-status').then((t) => t === 'Caught up.'), 'the note');
+  // The note says so until it has caught up ("Caught up.", or the next save's note after it).
+  await waitFor(() => text('#save-status').then((t) => !t.includes('Catching up')), 'the end of the catching-up note');
   assert.equal(await reading('powerState'), POWER_ASLEEP);
 });
 
