@@ -9,19 +9,24 @@
 
 namespace {
 
-void boot_fresh(Machine& machine, const std::string& state_path, const char* reason) {
+BootOutcome boot_fresh(Machine& machine, const std::string& state_path, const char* reason) {
     std::fprintf(stderr, "%s %s: booting fresh\n", state_path.c_str(), reason);
     cold_boot(machine);
+    return {};
 }
 
 }  // namespace
 
-void boot_device(Machine& machine, const std::string& eeprom_path) {
+BootOutcome boot_device(Machine& machine, const std::string& eeprom_path, BootChoice choice) {
+    if (choice == BootChoice::reset) {
+        cold_boot(machine);
+        return {};
+    }
     const std::string path = state_path_for(eeprom_path);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         cold_boot(machine);
-        return;
+        return {};
     }
     std::vector<u8> buffer(STATE_BUFFER_SIZE);
     std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
@@ -32,10 +37,11 @@ void boot_device(Machine& machine, const std::string& eeprom_path) {
     switch (check_state(buffer.data(), count, machine.eeprom)) {
     case StateVerdict::usable:
         load_state(machine, buffer.data());
-        return;
+        return {true, state_saved_at(buffer.data(), count)};
     case StateVerdict::other_eeprom:
         return boot_fresh(machine, path, "doesn't belong to this EEPROM image");
     case StateVerdict::unreadable:
         return boot_fresh(machine, path, "isn't a save state this version reads");
     }
+    return {};
 }

@@ -15,6 +15,7 @@
 #include "host/message_box.h"
 #include "host/rom_check.h"
 #include "host/save_state.h"
+#include "host/wall_clock.h"
 #include "frontend/eeprom_identity.h"
 
 namespace {
@@ -112,8 +113,9 @@ bool open_eeprom_file(Machine& machine, const std::string& path, bool show_box) 
     return true;
 }
 
-void save_walker_files(Machine& machine, const std::string& path) {
-    const std::vector<u8> state = state_file_bytes(machine);
+void save_walker_files(Machine& machine, const std::string& path, u64 owed_ms) {
+    const u64 now_ms = wall_clock_ms();
+    const std::vector<u8> state = state_file_bytes(machine, now_ms > owed_ms ? now_ms - owed_ms : 0);
     const std::string state_path = state_path_for(path);
     PreparedReplacement eeprom_file;
     PreparedReplacement state_file;

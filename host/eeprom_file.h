@@ -18,4 +18,6 @@ bool open_eeprom_file(Machine& machine, const std::string& path, bool show_box);
 
 // Saves the EEPROM file and the state file together: both are written and flushed before
 // either is renamed into place, the EEPROM first. "couldn't save %s" for a file that failed.
-void save_walker_files(Machine& machine, const std::string& path);
+// The state is dated with the wall clock, less `owed_ms`: real time the device has not run
+// yet (time away still being caught up), which the next opening runs.
+void save_walker_files(Machine& machine, const std::string& path, u64 owed_ms = 0);

@@ -70,7 +70,11 @@ int main(int argc, char** argv) {
     install_host_services(machine);
     if (options.ir_link && !open_ir_link(machine, *options.ir_link)) return 1;
 
+    const BootChoice boot = options.reset ? BootChoice::reset : BootChoice::restore_state;
+    if (options.reset)
+        std::printf("Resetting %s: the walker starts afresh from its EEPROM, without its save state\n",
+                    eeprom_path->c_str());
     if (headless)
-        return run_headless(machine, options.headless_seconds, options.script, options.shot_path, *eeprom_path);
-    return run_interactive(machine, options.scale, *eeprom_path);
+        return run_headless(machine, options.headless_seconds, options.script, options.shot_path, *eeprom_path, boot);
+    return run_interactive(machine, options.scale, *eeprom_path, boot);
 }

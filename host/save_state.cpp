@@ -30,11 +30,6 @@ EepromDigest eeprom_digest(const u8* eeprom) {
     return digest;
 }
 
-bool has_trailer(const u8* bytes, std::size_t count) {
-    return count == state_length() + STATE_TRAILER_SIZE &&
-           std::memcmp(bytes + state_length(), STATE_TRAILER_TAG, sizeof STATE_TRAILER_TAG) == 0;
-}
-
 bool within_a_day_after(u64 event, u64 now) { return event >= now && event - now <= ONE_DAY_TICKS; }
 
 bool is_bcd_below(u8 value, u8 limit) { return (value & 0x0F) <= 9 && value < limit; }
@@ -82,7 +77,7 @@ bool ram_fields_in_range(const Machine& record) {
 
 std::string state_path_for(const std::string& eeprom_path) { return eeprom_path + ".state"; }
 
-std::vector<u8> state_file_bytes(Machine& machine) {
+std::vector<u8> state_file_bytes(Machine& machine, std::optional<u64> saved_at_ms) {
     std::vector<u8> buffer(STATE_BUFFER_SIZE);
     std::size_t length = state_length();
     if (length + STATE_TRAILER_SIZE > STATE_BUFFER_SIZE) return {};  // never: the core is 6216 bytes
@@ -91,13 +86,14 @@ std::vector<u8> state_file_bytes(Machine& machine) {
     EepromDigest digest = eeprom_digest(machine.eeprom);
     std::memcpy(buffer.data() + length + sizeof STATE_TRAILER_TAG, digest.data(), digest.size());
     buffer.resize(length + STATE_TRAILER_SIZE);
+    if (saved_at_ms) append_state_saved_at(buffer, *saved_at_ms);
     return buffer;
 }
 
 StateVerdict check_state(const u8* bytes, std::size_t count, const u8* eeprom) {
     if (!is_readable_state(bytes, count)) return StateVerdict::unreadable;
-    if (has_trailer(bytes, count) &&
-        std::memcmp(bytes + state_length() + sizeof STATE_TRAILER_TAG, eeprom_digest(eeprom).data(), EEPROM_DIGEST_SIZE) != 0)
+    const u8* saved_digest = find_state_record(bytes, count, STATE_TRAILER_TAG);
+    if (saved_digest != nullptr && std::memcmp(saved_digest, eeprom_digest(eeprom).data(), EEPROM_DIGEST_SIZE) != 0)
         return StateVerdict::other_eeprom;
     // Read into a scratch record first: the machine itself only ever holds a checked state.
     auto scratch = std::make_unique<Machine>();

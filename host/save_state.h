@@ -1,9 +1,11 @@
 // The save state in a file beside the EEPROM image: "PATH.state" (the format is in
 // frontend/state_format.h), followed on the desktop by a 24-byte trailer that names the EEPROM
-// image the state belongs to ("PWE", 1, the image's SHA-1). States without the trailer are
-// still read; a state whose trailer names another image is not used.
+// image the state belongs to ("PWE", 1, the image's SHA-1), and by the time it was saved at
+// ("PWT", 1). States without them are still read; a state whose trailer names another image
+// is not used.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,9 @@ std::string state_path_for(const std::string& eeprom_path);
 
 constexpr std::size_t EEPROM_DIGEST_SIZE = STATE_TRAILER_SIZE - sizeof STATE_TRAILER_TAG;
 
-// The whole state file of the machine: the device core, then the trailer naming its EEPROM image.
-std::vector<u8> state_file_bytes(Machine& machine);
+// The whole state file of the machine: the device core, then the trailer naming its EEPROM
+// image, then the wall-clock time it was saved at when one is given.
+std::vector<u8> state_file_bytes(Machine& machine, std::optional<u64> saved_at_ms = std::nullopt);
 
 enum class StateVerdict {
     usable,

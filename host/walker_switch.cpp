@@ -8,18 +8,18 @@
 #include "host/file_dialog.h"
 #include "host/host_services.h"
 
-bool switch_walker(Machine& machine, const std::string& current, const std::string& next) {
+std::optional<BootOutcome> switch_walker(Machine& machine, const std::string& current, const std::string& next,
+                                         u64 owed_ms) {
     std::error_code error;
     if (std::filesystem::is_directory(next, error)) {
         std::fprintf(stderr, "%s is a folder, not a walker's EEPROM file\n", next.c_str());
-        return false;
+        return std::nullopt;
     }
-    save_walker_files(machine, current);
+    save_walker_files(machine, current, owed_ms);
     // A walker that can't be opened (unreadable, open elsewhere, the ROM) leaves this one running.
-    if (!open_eeprom_file(machine, next, true)) return false;
+    if (!open_eeprom_file(machine, next, true)) return std::nullopt;
     host_set_tone(&machine, 0, 0);
-    boot_device(machine, next);
-    return true;
+    return boot_device(machine, next);
 }
 
 std::optional<std::string> ask_for_walker_file() {

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The device core, the trailer naming the EEPROM image, and the time it was saved at.
+constexpr std::size_t SAVED_STATE_SIZE = 6216 + 24 + 12;
+
 std::map<std::string, std::string> name_value_lines(const std::string& text) {
     std::map<std::string, std::string> values;
     std::istringstream lines(text);
@@ -91,7 +94,7 @@ TEST(InteractiveProgram, WindowKeysAndSavesUnderAVirtualDisplay) {
     EXPECT_EQ(seen["alive_after_escape_in_menu"], "yes");
     EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
     EXPECT_EQ(read_file(work / "walker.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "walker.bin.state").size(), 6216u + 24u);
+    EXPECT_EQ(read_file(work / "walker.bin.state").size(), SAVED_STATE_SIZE);
     EXPECT_EQ(read_text_file(work / "program.out"), "Installed the ROM as " + data.path() + "/stepwalker/PWROM.bin\n");
     EXPECT_EQ(read_text_file(work / "program.err"), "walker.bin not found: starting a blank walker\n");
 }
@@ -111,7 +114,7 @@ TEST(InteractiveProgram, FileDialogsChooseTheRomAndTheEeprom) {
     EXPECT_EQ(seen["chosen_status"], "0") << read_text_file(work / "chosen.err");
     EXPECT_EQ(read_text_file(work / "chosen.out"), "Installed the ROM as " + data.path() + "/stepwalker/PWROM.bin\n");
     EXPECT_EQ(read_file(work / "chosen.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "chosen.bin.state").size(), 6216u + 24u);
+    EXPECT_EQ(read_file(work / "chosen.bin.state").size(), SAVED_STATE_SIZE);
 
     const std::string zenity = work / "stand-in/zenity";
     const std::string rom_dialog = zenity + "\n--file-selection\n--title=Choose the walker's ROM dump (PWROM.bin, 48 KB)\n"
@@ -145,6 +148,12 @@ std::unique_ptr<Machine> saved_machine(const std::string& path) {
     auto machine = make_test_machine();
     load_state(*machine, bytes.data());
     return machine;
+}
+
+// A saved state without its last record, the wall-clock time of the save.
+std::vector<u8> without_saved_at(std::vector<u8> bytes) {
+    if (bytes.size() == SAVED_STATE_SIZE) bytes.resize(SAVED_STATE_SIZE - STATE_SAVED_AT_SIZE);
+    return bytes;
 }
 
 // The demo walker in the work folder, and our ROM beside it.
@@ -185,10 +194,11 @@ TEST(WindowSession, ATapWakesTheWalkerPauseStopsItAndTabRunsItFaster) {
     EXPECT_GT(device_seconds, wall_seconds) << "device " << device_seconds << " s, wall " << wall_seconds << " s";
     EXPECT_GT(read_be32(*after_fast, ram::today_steps), read_be32(*before_fast, ram::today_steps));
 
-    // Paused for 2 s: nothing of the device changes, not the clock, not the steps.
-    std::vector<u8> paused_first = read_file(work / "paused_first.state");
+    // Paused for 2 s: nothing of the device changes, not the clock, not the steps (only the
+    // time of the save does).
+    std::vector<u8> paused_first = without_saved_at(read_file(work / "paused_first.state"));
     EXPECT_FALSE(paused_first.empty());
-    EXPECT_EQ(read_file(work / "paused_second.state"), paused_first);
+    EXPECT_EQ(without_saved_at(read_file(work / "paused_second.state")), paused_first);
 
     // Resumed: time and steps go on.
     auto paused = saved_machine(work / "paused_second.state");
@@ -347,7 +357,7 @@ TEST(WindowSession, ADroppedWalkerOpensAfterTheCurrentOneIsSaved) {
     EXPECT_GT(first_at_drop->now, 0u);
     EXPECT_EQ(read_file(work / "first.bin.state"), read_file(work / "first_at_drop.state")) << "saved once, at the drop";
     EXPECT_EQ(read_file(work / "first.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "second.bin.state").size(), 6216u + 24u);
+    EXPECT_EQ(read_file(work / "second.bin.state").size(), SAVED_STATE_SIZE);
 
     // Both are in the recent walkers, the dropped one first.
     EXPECT_EQ(read_text_file(work / "home/.config/stepwalker/recent"),
