@@ -6,9 +6,8 @@
 
 namespace {
 
-constexpr float WALKER_BUTTON_WIDTH = 56.0f;
-constexpr float TOGGLE_WIDTH = 44.0f;
-constexpr float GROUP_GAP = 24.0f;  // between the walker's buttons and the motion toggles
+constexpr float SPACING = 4.0f;     // between two buttons of a group
+constexpr float GROUP_GAP = 10.0f;  // between the walker's buttons and the motion toggles
 
 struct WalkerButton {
     const char* label;
@@ -21,15 +20,19 @@ constexpr WalkerButton WALKER_BUTTONS[] = {
     {"Right", HOST_BUTTON_RIGHT},
 };
 
-float row_width() {
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    return 3 * WALKER_BUTTON_WIDTH + 2 * spacing + GROUP_GAP + 2 * TOGGLE_WIDTH + spacing;
+// Every button of a group as wide as its longest label: the row fits the narrowest window.
+float button_width(const char* longest_label) {
+    return ImGui::CalcTextSize(longest_label).x + 2.0f * ImGui::GetStyle().FramePadding.x;
 }
+float walker_button_width() { return button_width("Centre"); }
+float toggle_width() { return button_width("Walk"); }
+
+float row_width() { return 3 * walker_button_width() + 3 * SPACING + GROUP_GAP + 2 * toggle_width(); }
 
 // A toggle shows its state as a pressed-in button.
 bool toggle(const char* label, bool on) {
     if (on) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-    const bool clicked = ImGui::Button(label, ImVec2(TOGGLE_WIDTH, 0.0f));
+    const bool clicked = ImGui::Button(label, ImVec2(toggle_width(), 0.0f));
     if (on) ImGui::PopStyleColor();
     return clicked;
 }
@@ -48,13 +51,13 @@ WalkerButtonsInput walker_buttons_row(const WalkerButtonsView& view) {
     if (free > 0.0f) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + free / 2.0f);
     if (!view.enabled) ImGui::BeginDisabled();
     for (const WalkerButton& button : WALKER_BUTTONS) {
-        if (button.bit != HOST_BUTTON_LEFT) ImGui::SameLine();
-        ImGui::Button(button.label, ImVec2(WALKER_BUTTON_WIDTH, 0.0f));
+        if (button.bit != HOST_BUTTON_LEFT) ImGui::SameLine(0.0f, SPACING);
+        ImGui::Button(button.label, ImVec2(walker_button_width(), 0.0f));
         if (ImGui::IsItemActive()) input.held |= button.bit;
     }
     ImGui::SameLine(0.0f, GROUP_GAP);
     input.toggle_walking = toggle("Walk", view.motion_mode == MOTION_WALKING);
-    ImGui::SameLine();
+    ImGui::SameLine(0.0f, SPACING);
     input.toggle_running = toggle("Run", view.motion_mode == MOTION_RUNNING);
     if (!view.enabled) ImGui::EndDisabled();
     return input;

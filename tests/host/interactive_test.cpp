@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "crafted_walkers.h"
 #include "device/address_access.h"
 #include "device/ram_map.h"
+#include "firmware/state/screen_states.h"
 #include "firmware/timing/power_states.h"
 #include "host/interactive_loop.h"
 #include "host/save_state.h"
@@ -362,6 +366,80 @@ TEST(WindowSession, ADroppedWalkerOpensAfterTheCurrentOneIsSaved) {
     // Both are in the recent walkers, the dropped one first.
     EXPECT_EQ(read_text_file(work / "home/.config/stepwalker/recent"),
               work / "second.bin" + "\n" + work / "first.bin" + "\n");
+}
+
+u8 screen_of(const Machine& machine) { return ram_read(machine, ram::screen_state); }
+
+// Emulation > Reset walker... asks first; Escape leaves the walker as it is, Return starts it
+// afresh from its EEPROM: a walker stuck on the motion test (a screen without buttons) is home.
+TEST(WindowSession, ResetAsksFirstThenBringsAWalkerStuckOnTheMotionTestHome) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    write_walker_on_motion_test(work / "walker.bin");
+    ProgramResult result = run_under_virtual_display("reset_session.sh", work, data, {}, "-screen 0 640x480x24", 150);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    EXPECT_EQ(seen.count("missing_save"), 0u) << result.out;
+
+    auto stuck = saved_machine(work / "stuck.state");
+    auto cancelled = saved_machine(work / "cancelled.state");
+    auto reset = saved_machine(work / "reset.state");
+    ASSERT_TRUE(stuck && cancelled && reset);
+    EXPECT_EQ(screen_of(*stuck), screen::motion_test);
+    EXPECT_EQ(screen_of(*cancelled), screen::motion_test) << "Escape answers no";
+    EXPECT_GE(cancelled->now, stuck->now);
+    EXPECT_EQ(screen_of(*reset), screen::home);
+    EXPECT_LT(reset->now, cancelled->now) << "device time starts again at the cold boot";
+    EXPECT_EQ(power_state(*reset), POWER_DISPLAY_ON);
+}
+
+// A walker saved 30 days ago opens with the month run: its clock agrees with this computer's
+// again (within a few seconds), and the days have moved on.
+TEST(WindowSession, AWalkerSavedAMonthAgoOpensCaughtUpWithTheRealClock) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    write_walker_saved_days_ago(work / "walker.bin", 30);
+    auto before = saved_machine(work / "walker.bin.state");
+    ASSERT_TRUE(before);
+    ProgramResult result = run_under_virtual_display("time_away_session.sh", work, data, {}, "-screen 0 640x480x24", 150);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    EXPECT_EQ(seen["title"], "Stepwalker - walker.bin");
+    std::printf("caught up 30 days in %s s of wall time from the start\n", seen["seconds_to_caught_up"].c_str());
+
+    const std::vector<u8> bytes = read_file(work / "caught_up.state");
+    const std::optional<u64> saved_at = state_saved_at(bytes.data(), bytes.size());
+    auto after = saved_machine(work / "caught_up.state");
+    ASSERT_TRUE(after && saved_at);
+    const i32 clock_error = static_cast<i32>(read_be32(*after, ram::clock_seconds) -
+                                             walker_clock_at(static_cast<std::int64_t>(*saved_at / 1000)));
+    EXPECT_LE(std::abs(clock_error), 3) << "the walker's clock against the real one, in seconds";
+    EXPECT_EQ(read_be16(*after, ram::day_count) - read_be16(*before, ram::day_count), 30);
+}
+
+// Clicks on the buttons under the screen press the walker's buttons; Walk and Run switch the
+// motion as w and r do.
+TEST(WindowSession, TheButtonsUnderTheScreenPressTheWalkersButtons) {
+    TemporaryFolder work, data;
+    prepare_demo_walker(work, "walker.bin");
+    ProgramResult result = run_under_virtual_display("buttons_session.sh", work, data, {}, "-screen 0 640x480x24", 150);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    EXPECT_EQ(seen.count("missing_save"), 0u) << result.out;
+
+    auto after_centre = saved_machine(work / "after_centre.state");
+    auto after_right = saved_machine(work / "after_right.state");
+    ASSERT_TRUE(after_centre && after_right);
+    EXPECT_EQ(screen_of(*after_centre), screen::menu);
+    EXPECT_EQ(ram_read(*after_centre, ram::menu_cursor), 2) << "the centre button opens the menu on its middle item";
+    EXPECT_EQ(screen_of(*after_right), screen::menu);
+    EXPECT_EQ(ram_read(*after_right, ram::menu_cursor), 3);
+    EXPECT_EQ(seen["title_walk"], "Stepwalker - walker.bin (walking)");
+    EXPECT_EQ(seen["title_run"], "Stepwalker - walker.bin (running)");
+    EXPECT_EQ(seen["title_still"], "Stepwalker - walker.bin");
 }
 
 TEST(WindowSession, RunScriptTakesPathsFromTheCallersFolder) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "crafted_walkers.h"
+#include "device/ram_map.h"
+#include "firmware/state/screen_states.h"
 #include "host/file_replace.h"
 #include "host/rom_check.h"
 #include "host/save_state.h"
@@ -358,6 +361,25 @@ TEST_F(WalkerFiles, AFailedSaveLeavesThePreviousFileWhole) {
         << result.err;
     EXPECT_EQ(read_file(eeprom), before);
     rmdir(temporary_path_for(eeprom).c_str());
+}
+
+// A walker on a screen it can't leave (the motion test has no buttons) comes back to it at
+// every start; --reset starts it afresh from its EEPROM instead, and it counts steps again.
+TEST_F(WalkerFiles, ResetLeavesTheMotionTestForTheHomeScreen) {
+    write_walker_on_motion_test(eeprom);
+    constexpr std::size_t SCREEN_STATE_OFFSET = 4 + (ram::screen_state - RAM_START);
+    ProgramResult kept = run("1", "walker.bin");
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(read_file(state).at(SCREEN_STATE_OFFSET), screen::motion_test) << "restored as it was";
+
+    ProgramResult reset = run("60", "walker.bin", {"--reset", "--script", "2:W"});
+    ASSERT_EQ(reset.status, 0) << reset.err;
+    EXPECT_EQ(reset.out, "Resetting walker.bin: the walker starts afresh from its EEPROM, without its save state\n");
+    EXPECT_EQ(reset.err, "");
+    const std::vector<u8> after = read_file(state);
+    EXPECT_EQ(after.at(SCREEN_STATE_OFFSET), screen::home);
+    EXPECT_GT(big_endian_at(after, 4 + (ram::today_steps - RAM_START), 4), 0u);
+    EXPECT_EQ(big_endian_at(after, 6157, 8), 6000u * 327u) << "device time starts again from 0";
 }
 
 }  // namespace
