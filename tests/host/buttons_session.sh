@@ -4,13 +4,7 @@
 # motion as w and r do. Saves (Ctrl+S) after the clicks as NAME.state; prints NAME=VALUE lines.
 # Arguments: the program, then the folder to run it in.
 . "$(dirname "$0")/session_watch.sh"
-program="$1"
-cd "$2" || exit 2
-SDL_AUDIODRIVER=dummy "$program" --rom PWROM.bin --scale 2 walker.bin >program.out 2>program.err &
-pid=$!
-watch_program "$pid" 100
-wait_for_window "$pid"
-xdotool windowfocus --sync "$window"
+start_walker_window "$1" "$2" 100
 sleep 0.5
 
 click_walker_button Centre
@@ -22,7 +16,6 @@ save_state_as walker.bin after_right.state
 
 click_walker_button Walk
 echo "title_walk=$(wait_for_title '(walking)')"
-xwd -id "$window" -silent >walking.xwd
 click_walker_button Run
 echo "title_run=$(wait_for_title '(running)')"
 click_walker_button Run

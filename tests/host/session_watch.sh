@@ -80,3 +80,15 @@ click_walker_button() {
   esac
   xdotool mousemove --window "$window" $((width / 2 + offset)) $((height - 65)) click 1
 }
+
+# Starts program $1 in folder $2 on walker.bin at --scale 2, with a watchdog of $3 seconds,
+# and waits for its window ($window; up to $4 seconds, default 20) to take the keyboard.
+# Sets $pid.
+start_walker_window() {
+  cd "$2" || exit 2
+  SDL_AUDIODRIVER=dummy "$1" --rom PWROM.bin --scale 2 walker.bin >program.out 2>program.err &
+  pid=$!
+  watch_program "$pid" "$3"
+  wait_for_window "$pid" "${4:-20}"
+  xdotool windowfocus --sync "$window"
+}

@@ -4,20 +4,14 @@
 # caught_up.state. Prints NAME=VALUE lines, with the wall seconds from the start until the
 # walker was caught up. Arguments: the program, then the folder to run it in.
 . "$(dirname "$0")/session_watch.sh"
-program="$1"
-cd "$2" || exit 2
 started=$(wall_seconds)
-SDL_AUDIODRIVER=dummy "$program" --rom PWROM.bin --scale 2 walker.bin >program.out 2>program.err &
-pid=$!
-watch_program "$pid" 100
-wait_for_window "$pid" 60
+start_walker_window "$1" "$2" 100 60
 for attempt in $(seq 1 600); do
   case "$(window_title)" in *"(catching up)"*) sleep 0.05 ;; *) break ;; esac
 done
 caught_up=$(wall_seconds)
 echo "title=$(window_title)"
 echo "seconds_to_caught_up=$(awk -v a="$started" -v b="$caught_up" 'BEGIN { printf "%.2f", b - a }')"
-xwd -id "$window" -silent >window.xwd
 save_state_as walker.bin caught_up.state
 
 xdotool key Escape
