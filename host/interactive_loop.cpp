@@ -12,6 +12,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/firmware_tick.h"
+#include "firmware/timing/time_base.h"
 #include "host/audio_output.h"
 #include "host/boot_device.h"
 #include "host/catch_up.h"
@@ -308,8 +309,18 @@ void take_event(Session& session, Screen& screen, SDL_Event& event) {
 
 bool connecting(const Machine& machine) { return read_be16(machine, ram::main_mode) == MODE_CONNECTION; }
 
+// The next event that may change what the walker shows: a quarter second while its quarter
+// events run (its display on, or awake), the next second while it sleeps (a clock second
+// comes on the quarter whose phase is 3).
+u64 next_visible_event(const Machine& machine) {
+    if (machine.event_mask & CLOCK_EVENT_QUARTER) return machine.next_quarter;
+    const u64 quarters_to_second = static_cast<u64>(3 - machine.quarter_phase) & 3;
+    return machine.next_quarter + quarters_to_second * QUARTER_PERIOD_TICKS;
+}
+
 // Sleeps until an event comes or the walker may next change what it shows: its screen and
-// clock change on quarter-second events, so an idle walker wakes the loop four times a second.
+// clock change on quarter-second events, so a walker that is awake wakes the loop four times
+// a second, a sleeping one once.
 // The infrared link costs nothing until the walker connects: only then does it read its port
 // (a datagram wakes the loop at once, datagram_watch.h) and need frequent passes.
 u32 wait_before_next_pass(const Session& session, u32 now_ms) {
@@ -319,8 +330,8 @@ u32 wait_before_next_pass(const Session& session, u32 now_ms) {
     if (!session.front.paused) {
         if (session.front.fast_forward || connecting(machine) || sound_playing(machine)) wait = BUSY_WAIT_MS;
         else if (wake_hold_active(session.hold)) wait = HOLD_WAIT_MS;
-        else if (machine.next_quarter > machine.now)
-            wait = static_cast<u32>(std::min<u64>((machine.next_quarter - machine.now) * 1000 / 32768 + 1, wait));
+        else if (next_visible_event(machine) > machine.now)
+            wait = static_cast<u32>(std::min<u64>((next_visible_event(machine) - machine.now) * 1000 / 32768 + 1, wait));
     }
     if (window_ui_animating()) wait = std::min(wait, WIDGET_WAIT_MS);
     if (!session.message.empty()) wait = std::min(wait, session.message_until - now_ms + 1);

@@ -23,10 +23,11 @@ const char* display_word(const Machine& machine) {
     }
 }
 
-// The clock fields are BCD.
+// Hours and minutes, as the page shows them: a walker left alone changes the line once a
+// minute, so the window needn't paint every second. The clock fields are BCD.
 std::string clock_text(const Machine& machine) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x", machine.clock_hour, machine.clock_minute, machine.clock_second);
+    std::snprintf(text, sizeof text, "%02x:%02x", machine.clock_hour, machine.clock_minute);
     return text;
 }
 

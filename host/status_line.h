@@ -17,7 +17,7 @@ struct FrontState {
 // "walker.bin · 1234 steps · 56 W", or "walker.bin · Not registered: Infrared > Register this
 // walker" for a walker no peer has registered (a blank one too).
 std::string status_first_line(const Machine& machine, const std::string& file_name);
-// "12:34:56 · walking · display on", then " · catching up", " · paused", " · fast-forward",
+// "12:34 · walking · display on", then " · catching up", " · paused", " · fast-forward",
 // " · muted" as they apply.
 std::string status_second_line(const Machine& machine, const FrontState& front);
 

@@ -60,13 +60,13 @@ TEST(StatusLine, ClockMotionDisplayAndWhatTheWindowDoes) {
         const char* notice;
     };
     const Case cases[] = {
-        {0, POWER_DISPLAY_ON, {}, "09:05:59 · still · display on", ""},
-        {1, POWER_AWAKE, {}, "09:05:59 · walking · display off", "display off — press a key"},
-        {2, POWER_ASLEEP, {}, "09:05:59 · running · asleep", "display off — press a key"},
-        {1, POWER_DISPLAY_ON, {true, false, false, 100}, "09:05:59 · walking · display on · paused", "Paused"},
-        {0, POWER_ASLEEP, {true, true, true, 50}, "09:05:59 · still · asleep · paused · fast-forward · muted", "Paused"},
-        {0, POWER_DISPLAY_ON, {false, true, false, 100}, "09:05:59 · still · display on · fast-forward", ""},
-        {0, POWER_ASLEEP, {false, false, false, 100, true}, "09:05:59 · still · asleep · catching up",
+        {0, POWER_DISPLAY_ON, {}, "09:05 · still · display on", ""},
+        {1, POWER_AWAKE, {}, "09:05 · walking · display off", "display off — press a key"},
+        {2, POWER_ASLEEP, {}, "09:05 · running · asleep", "display off — press a key"},
+        {1, POWER_DISPLAY_ON, {true, false, false, 100}, "09:05 · walking · display on · paused", "Paused"},
+        {0, POWER_ASLEEP, {true, true, true, 50}, "09:05 · still · asleep · paused · fast-forward · muted", "Paused"},
+        {0, POWER_DISPLAY_ON, {false, true, false, 100}, "09:05 · still · display on · fast-forward", ""},
+        {0, POWER_ASLEEP, {false, false, false, 100, true}, "09:05 · still · asleep · catching up",
          "display off — press a key"},
     };
     for (const Case& c : cases) {
