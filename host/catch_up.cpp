@@ -13,10 +13,8 @@ std::string begin_catch_up(CatchUp& catch_up, std::optional<u64> saved_at_ms, u6
     case TimeAwayKind::forward:
         catch_up.owed_ms = catch_up.total_ms = away.ms;
         return "";
-    case TimeAwayKind::clock_went_back:
-        return "This computer's clock is " + describe_duration(away.ms) + " behind the walker's last save: no time caught up";
-    case TimeAwayKind::too_long:
-        return "Saved " + describe_duration(away.ms) + " ago, over a year: no time caught up";
+    case TimeAwayKind::clock_went_back: return "Clock went back " + describe_duration(away.ms) + ": nothing run";
+    case TimeAwayKind::too_long: return "Away over a year: nothing run";
     }
     return "";
 }

@@ -16,7 +16,9 @@ struct CatchUp {
 inline bool catching_up(const CatchUp& catch_up) { return catch_up.owed_ms > 0; }
 
 // Starts catching up a walker whose state was saved at `saved_at_ms` (nothing when the state
-// didn't say). Returns the line to show at once: "" to start with, or why nothing runs.
+// didn't say). Returns the line to show at once: "" to start with, or why nothing runs
+// ("Clock went back 2 h 5 min: nothing run", "Away over a year: nothing run"); short, so that
+// it fits the narrowest window.
 std::string begin_catch_up(CatchUp& catch_up, std::optional<u64> saved_at_ms, u64 now_ms);
 
 // Real time that passed in the window while catching up is owed too.

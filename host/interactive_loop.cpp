@@ -457,6 +457,8 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path,
     if (!open_screen(screen, scale)) return report_sdl_error();
     open_audio_output(machine);
     Session session(machine, eeprom_path);
+    // The real time from here on is the first pass's to run (or to owe while catching up).
+    u32 last_tick = SDL_GetTicks();
     start_time_away(session, boot_device(machine, eeprom_path, boot_choice));
     continue_time_away(session, CATCH_UP_BEFORE_SHOWING_MS);
     update_title(session, screen);
@@ -466,8 +468,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path,
     if (machine.ir_enabled) start_datagram_watch(machine.ir_socket);
 
     session.recent = remember_recent_file(recent_files_list_path(), eeprom_path);
-    u32 last_tick = SDL_GetTicks();
-    u32 last_save = last_tick;
+    u32 last_save = SDL_GetTicks();
     while (session.running) {
         SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_before_next_pass(session, SDL_GetTicks())));
         const u32 now_ms = SDL_GetTicks();

@@ -265,9 +265,8 @@ TEST(CatchUp, NothingRunsWithoutATimeOrWhenTheClockDisagrees) {
     } cases[] = {
         {std::nullopt, SAVED_AT_MS, ""},
         {SAVED_AT_MS, SAVED_AT_MS, ""},
-        {SAVED_AT_MS, SAVED_AT_MS - 125 * MINUTE_MS,
-         "This computer's clock is 2 h 5 min behind the walker's last save: no time caught up"},
-        {SAVED_AT_MS, SAVED_AT_MS + 400 * DAY_MS, "Saved 400 days 0 h ago, over a year: no time caught up"},
+        {SAVED_AT_MS, SAVED_AT_MS - 125 * MINUTE_MS, "Clock went back 2 h 5 min: nothing run"},
+        {SAVED_AT_MS, SAVED_AT_MS + 400 * DAY_MS, "Away over a year: nothing run"},
     };
     for (const Case& c : cases) {
         CatchUp catch_up;
