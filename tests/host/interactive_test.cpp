@@ -11,9 +11,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "crafted_walkers.h"
 #include "device/address_access.h"
+#include "ir_test_socket.h"
+#include "peer/peer_session.h"
+#include "peer/udp_transport.h"
 #include "device/ram_map.h"
 #include "firmware/state/screen_states.h"
 #include "firmware/timing/power_states.h"
@@ -440,6 +444,36 @@ TEST(WindowSession, TheButtonsUnderTheScreenPressTheWalkersButtons) {
     EXPECT_EQ(seen["title_walk"], "Stepwalker - walker.bin (walking)");
     EXPECT_EQ(seen["title_run"], "Stepwalker - walker.bin (running)");
     EXPECT_EQ(seen["title_still"], "Stepwalker - walker.bin");
+}
+
+// The window with the link open sleeps until its walker connects; then a peer's datagrams are
+// answered as they come: a blank walker's Connect is met and read by a peer. A connection cut
+// short is tried again, as a user would press Connect again.
+TEST(WindowSession, WithTheLinkOpenAPeerMeetsAndReadsTheWalker) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    const int walker_port = free_port();
+    UdpTransport link;
+    std::string error;
+    ASSERT_TRUE(link.open(0, "127.0.0.1", walker_port, error)) << error;
+    std::optional<std::vector<u8>> identity;
+    std::thread peer_side([&] {
+        for (int attempt = 0; attempt < 3 && !identity; ++attempt) {
+            PeerSession peer(link, {0x3C, 0x5A, 0x96, static_cast<u8>(0xE1 + attempt)});
+            if (peer.connect(30000)) identity = peer.read_identity();
+            peer.end();
+        }
+        write_file(work / "peer_done", {});
+    });
+    ProgramResult result = run_under_virtual_display("ir_window_session.sh", work, data,
+                                                     {link_text(walker_port, link.local_port())}, "-screen 0 640x480x24", 150);
+    peer_side.join();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["peer_done"], "yes");
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    ASSERT_TRUE(identity) << "the peer read the walker's identity";
+    EXPECT_EQ(identity->size(), 104u);
 }
 
 TEST(WindowSession, RunScriptTakesPathsFromTheCallersFolder) {
