@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include <cstring>
+
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/firmware_tick.h"
@@ -59,4 +61,13 @@ u64 write_walker_saved_days_ago(const std::string& eeprom_path, int days) {
     set_clock(*machine, clock);
     write_walker(*machine, eeprom_path, saved_at_ms);
     return saved_at_ms;
+}
+
+std::vector<u8> without_saved_at(std::vector<u8> state) {
+    const u8* body = find_state_record(state.data(), state.size(), STATE_SAVED_AT_TAG);
+    if (body == nullptr) return state;
+    const std::size_t start = static_cast<std::size_t>(body - state.data()) - sizeof STATE_SAVED_AT_TAG;
+    state.erase(state.begin() + static_cast<std::ptrdiff_t>(start),
+                state.begin() + static_cast<std::ptrdiff_t>(start + STATE_SAVED_AT_SIZE));
+    return state;
 }

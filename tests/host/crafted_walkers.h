@@ -1,9 +1,11 @@
 // Walker files in the situations the window and reset tests start from, made in process from
-// the demo walker and written as the program writes them (EEPROM image, then state).
+// the demo walker and written as the program writes them (EEPROM image, then state); and the
+// part of a saved state that two runs can share.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/machine.h"
 
@@ -18,3 +20,7 @@ u32 walker_clock_at(std::int64_t unix_seconds);
 // The demo walker asleep, its state saved `days` ago, its clock then agreeing with this
 // computer's. Returns the wall-clock time of that save, in ms since 1970.
 u64 write_walker_saved_days_ago(const std::string& eeprom_path, int days);
+
+// A saved state without its saved-at record: what two runs that did the same leave alike
+// (the wall-clock time of their saves differs).
+std::vector<u8> without_saved_at(std::vector<u8> state);

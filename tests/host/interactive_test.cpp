@@ -158,12 +158,6 @@ std::unique_ptr<Machine> saved_machine(const std::string& path) {
     return machine;
 }
 
-// A saved state without its last record, the wall-clock time of the save.
-std::vector<u8> without_saved_at(std::vector<u8> bytes) {
-    if (bytes.size() == SAVED_STATE_SIZE) bytes.resize(SAVED_STATE_SIZE - STATE_SAVED_AT_SIZE);
-    return bytes;
-}
-
 // The demo walker in the work folder, and our ROM beside it.
 void prepare_demo_walker(const TemporaryFolder& work, const std::string& name) {
     copy_open_rom(work / "PWROM.bin");
