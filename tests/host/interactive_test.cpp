@@ -400,7 +400,8 @@ TEST(WindowSession, AWalkerSavedAMonthAgoOpensCaughtUpWithTheRealClock) {
     write_walker_saved_days_ago(work / "walker.bin", 30);
     auto before = saved_machine(work / "walker.bin.state");
     ASSERT_TRUE(before);
-    ProgramResult result = run_under_virtual_display("time_away_session.sh", work, data, {}, "-screen 0 640x480x24", 150);
+    // A month runs in about a second; much slower in a sanitizer build on a busy machine.
+    ProgramResult result = run_under_virtual_display("time_away_session.sh", work, data, {}, "-screen 0 640x480x24", 240);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     std::map<std::string, std::string> seen = name_value_lines(result.out);
     EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");

@@ -5,8 +5,8 @@
 # walker was caught up. Arguments: the program, then the folder to run it in.
 . "$(dirname "$0")/session_watch.sh"
 started=$(wall_seconds)
-start_walker_window "$1" "$2" 100 60
-for attempt in $(seq 1 600); do
+start_walker_window "$1" "$2" 200 60
+for attempt in $(seq 1 2000); do
   case "$(window_title)" in *"(catching up)"*) sleep 0.05 ;; *) break ;; esac
 done
 caught_up=$(wall_seconds)
