@@ -24,7 +24,7 @@ std::size_t state_length();
 // A state may be followed by records, each a 4-byte tag and a body of the tag's own size, each
 // at most once and in any order. States from before a record existed stay readable.
 // The trailer names the EEPROM image the state was saved with: "PWE", 1, then the image's
-// 20-byte SHA-1 (the desktop program writes and checks it).
+// 20-byte SHA-1 (written and checked by frontend/state_check.h).
 constexpr u8 STATE_TRAILER_TAG[4] = {'P', 'W', 'E', 1};
 constexpr std::size_t STATE_TRAILER_SIZE = sizeof STATE_TRAILER_TAG + 20;
 // The wall-clock time the state was saved at: "PWT", 1, then milliseconds since 1970 UTC,

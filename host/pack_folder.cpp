@@ -93,5 +93,9 @@ bool load_content_pack(const std::string& folder, ContentPack& pack, std::string
         std::string path = library_folder + "/pal-" + std::to_string(pal.number) + ".writes";
         if (!read_writes(path, pack.pal_writes[pal.number], error)) return false;
     }
-    return true;
+    if (!read_text(library_folder + "/font.txt", text)) {
+        error = "can't read " + library_folder + "/font.txt";
+        return false;
+    }
+    return parse_pack_font(text, pack.font, error);
 }

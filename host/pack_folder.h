@@ -19,6 +19,6 @@ std::vector<std::string> pack_folder_candidates(const std::string& program_folde
 std::string find_pack_folder();
 
 // Reads demo-walker.writes and demo-walker.bin from `folder`, and the library from its pack/
-// subfolder (library.txt and every route-N.writes and pal-M.writes it lists). False with a
-// one-line reason.
+// subfolder (library.txt, every route-N.writes and pal-M.writes it lists, and font.txt).
+// False with a one-line reason.
 bool load_content_pack(const std::string& folder, ContentPack& pack, std::string& error);

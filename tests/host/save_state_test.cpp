@@ -178,7 +178,8 @@ TEST(StateFormat, RecordsFollowTheCoreOnceEachInAnyOrder) {
     std::vector<u8> other_image = core;
     other_image.insert(other_image.end(), saved_at.begin(), saved_at.end());
     other_image.insert(other_image.end(), trailer.begin(), trailer.end());
-    EXPECT_EQ(check_state(other_image.data(), other_image.size(), machine->eeprom), StateVerdict::other_eeprom);
+    EXPECT_EQ(check_state(other_image.data(), other_image.size(), machine->eeprom, open_rom_window()).verdict,
+              StateVerdict::other_image);
 }
 
 TEST(StateFormat, LoadStateLeavesTheHostAttachmentsAndReconnectsTheServices) {
