@@ -23,6 +23,7 @@
 #include "frontend/state_check.h"
 #include "frontend/state_format.h"
 #include "frontend/real_time.h"
+#include "frontend/time_away.h"
 #include "web/walker_api.h"
 
 namespace {
@@ -116,6 +117,13 @@ int boot_code(StateVerdict verdict) {
     return BOOT_REFUSED_UNREADABLE;
 }
 
+// Time away as the last measure found it, and the words of the last duration described.
+TimeAwayKind time_away_kind = TimeAwayKind::none;
+char duration_words[32] = "";
+
+// Milliseconds from the page's numbers: whole, and 0 for anything negative or not a number.
+u64 whole_ms(double ms) { return ms > 0 && ms < 9.0e15 ? static_cast<u64>(ms) : 0; }
+
 void install_page_services() {
     install_memory_services(machine);
     machine.services.frame_out = page_frame_out;
@@ -179,6 +187,31 @@ EMSCRIPTEN_KEEPALIVE void walker_run_real_time(double elapsed_ms) {
 
 // One firmware tick of exactly `elapsed_ms`, as the headless runner takes them.
 EMSCRIPTEN_KEEPALIVE void walker_tick(u32 elapsed_ms) { tick_with_buttons(elapsed_ms); }
+
+// ---- time away: the real time since a stored state was saved, run as both front ends run it ----
+
+// The milliseconds to run for a state saved at `saved_at_ms` when it is `now_ms` (both since
+// 1970); 0 when nothing runs, and walker_time_away_kind() says why (TimeAwayKind: 0 none,
+// 1 forward, 2 the clock went back, 3 a year or more).
+EMSCRIPTEN_KEEPALIVE double walker_measure_time_away(double saved_at_ms, double now_ms) {
+    const TimeAway away = measure_time_away(whole_ms(saved_at_ms), whole_ms(now_ms));
+    time_away_kind = away.kind;
+    return away.kind == TimeAwayKind::forward ? static_cast<double>(away.ms) : 0.0;
+}
+EMSCRIPTEN_KEEPALIVE int walker_time_away_kind() { return static_cast<int>(time_away_kind); }
+
+// Runs one slice of time away (at most a minute of `owed_ms`) with the walker left alone;
+// returns the milliseconds run.
+EMSCRIPTEN_KEEPALIVE double walker_run_time_away_slice(double owed_ms) {
+    show_buttons();
+    return run_time_away_slice(machine, whole_ms(owed_ms));
+}
+
+// "42 s", "12 min", "8 h 12 min", "3 days 4 h", as the window says it.
+EMSCRIPTEN_KEEPALIVE const char* walker_describe_duration(double ms) {
+    std::snprintf(duration_words, sizeof duration_words, "%s", describe_duration(whole_ms(ms)).c_str());
+    return duration_words;
+}
 
 // 1 once after the frame changed.
 EMSCRIPTEN_KEEPALIVE int walker_take_frame_change() {

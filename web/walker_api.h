@@ -46,4 +46,8 @@ u32 walker_clock();
 int walker_is_registered();
 int walker_is_sounding();
 double walker_ms_to_next_quarter();
+double walker_measure_time_away(double saved_at_ms, double now_ms);
+int walker_time_away_kind();
+double walker_run_time_away_slice(double owed_ms);
+const char* walker_describe_duration(double ms);
 }

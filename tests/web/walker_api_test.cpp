@@ -234,4 +234,26 @@ TEST(WalkerApi, RealTimeSlicesKeepTheClock) {
     EXPECT_NEAR(walker_device_seconds(), 3610.0, 0.002);
 }
 
+// Time away as the page measures and runs it: the window's rules, slices of at most a minute.
+TEST(WalkerApi, TimeAwayIsMeasuredAndRunInSlices) {
+    constexpr double SAVED_AT = 1.7e12;  // ms since 1970
+    constexpr double HOUR = 3600e3;
+    struct Case {
+        double now;
+        double run_ms;
+        int kind;
+    };
+    for (const Case& c : {Case{SAVED_AT + HOUR, HOUR, 1}, Case{SAVED_AT - HOUR, 0, 2}, Case{SAVED_AT + 400 * 24 * HOUR, 0, 3}}) {
+        EXPECT_EQ(walker_measure_time_away(SAVED_AT, c.now), c.run_ms) << c.now - SAVED_AT;
+        EXPECT_EQ(walker_time_away_kind(), c.kind) << c.now - SAVED_AT;
+    }
+    install_open_rom();
+    put_demo_walker();
+    walker_boot(0);
+    EXPECT_EQ(walker_run_time_away_slice(HOUR), 60000.0);
+    EXPECT_EQ(walker_run_time_away_slice(1000), 1000.0);
+    EXPECT_NEAR(walker_device_seconds(), 61.0, 0.001);
+    EXPECT_STREQ(walker_describe_duration(HOUR + 12 * 60e3), "1 h 12 min");
+}
+
 }  // namespace

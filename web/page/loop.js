@@ -12,12 +12,12 @@ const QUARTER_MARGIN_MS = 3;    // device time trails real time by up to two mil
 const LONGEST_QUARTER_MS = 250;
 const DARK_TURN_MS = 1000;
 const AT_ONCE_MS = 3000;         // time owed up to this runs in one go, beyond it in slices
-const CATCH_UP_SLICE_MS = 1000;
+const WHOLE_SECOND_MS = 1000;    // a slice of whole seconds is whole ticks
 const CATCH_UP_BUDGET_MS = 40;   // wall time one turn spends catching up, so the page stays live
 
 export class Loop {
   // hooks: afterRun() after device time ran (paint, status); onCatchUp(msToGo) while time
-  // away runs; onCaughtUp() when it has.
+  // away runs; onCaughtUp(msRun) when it has.
   constructor(core, buzzer, hooks) {
     this.core = core;
     this.buzzer = buzzer;
@@ -27,6 +27,7 @@ export class Loop {
     this.lastTurn = performance.now();
     this.timeRuns = true;  // false: device time runs only through tick() (tests)
     this.catchingUp = false;
+    this.caughtUpMs = 0;   // time away run in slices so far
     this.active = false;
     this.timer = 0;
     this.turns = 0;       // counted for tests
@@ -112,8 +113,9 @@ export class Loop {
     this.buzzer.play(this.core.takeToneChanges(), start);
   }
 
-  // At once when the time owed is short; in one-second slices, a few at a time, after the
-  // tab was in the background or the page closed, with the phone's stale reading set aside.
+  // At once when the time owed is short; after the tab was in the background or the page
+  // closed, in the front ends' slices of time away, a few at a time, with the phone's stale
+  // reading set aside.
   runOwedTime() {
     if (this.owedMs <= AT_ONCE_MS) {
       const owed = this.owedMs;
@@ -121,18 +123,20 @@ export class Loop {
       this.runSounding(() => this.core.runRealTime(owed));
       if (this.catchingUp) {
         this.catchingUp = false;
-        this.hooks.onCaughtUp();
+        this.hooks.onCaughtUp(this.caughtUpMs + owed);
       }
       return;
     }
     if (!this.catchingUp) {
       this.catchingUp = true;
+      this.caughtUpMs = 0;
       this.core.stopPhoneMotion();
     }
     const start = performance.now();
     while (this.owedMs > AT_ONCE_MS && performance.now() - start < CATCH_UP_BUDGET_MS) {
-      this.core.runRealTime(CATCH_UP_SLICE_MS);
-      this.owedMs -= CATCH_UP_SLICE_MS;
+      const ran = this.core.runTimeAwaySlice(Math.floor(this.owedMs / WHOLE_SECOND_MS) * WHOLE_SECOND_MS);
+      this.owedMs -= ran;
+      this.caughtUpMs += ran;
     }
     this.core.forgetToneChanges();
     this.buzzer.settle(this.core.toneFrequency(), this.core.toneLevel());

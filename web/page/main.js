@@ -2,7 +2,7 @@
 // the screen, the buttons and keys, the motion, the buzzer, the files, the kept walkers and the
 // status line to it. Each topic lives in its own module; this one connects them.
 import {
-  WalkerCore, BOOT_RESTORED, EEPROM_SIZE, MOTION_STILL, MOTION_WALKING, MOTION_RUNNING,
+  WalkerCore, BOOT_RESTORED, EEPROM_SIZE, AWAY_CLOCK_WENT_BACK, AWAY_TOO_LONG, MOTION_STILL, MOTION_WALKING, MOTION_RUNNING,
 } from './walker_core.js';
 import {
   openStorage, storageWorks, listWalkers, loadWalker, addWalker, saveWalker, saveWalkerNow,
@@ -19,7 +19,6 @@ import { StatusLine } from './status_line.js';
 const DEMO_NAME = 'demo-walker.bin';
 const SAVE_EVERY_MS = 60000;
 const RELOAD_WAIT_MS = 3000;  // a reloaded tab's previous page lets go of the walker as it unloads
-const LONGEST_ABSENCE_MS = 366 * 24 * 3600 * 1000;
 const BUTTON_CENTRE = 0x01;
 const BUTTON_LEFT = 0x04;
 const BUTTON_RIGHT = 0x10;
@@ -38,8 +37,8 @@ const statusLine = new StatusLine($('status-line'));
 const screen = new Screen($('screen'), $('screen-frame'), screenRoom);
 const loop = new Loop(core, buzzer, {
   afterRun,
-  onCatchUp: (ms) => saveNote(`Catching up the time away: ${describe(ms)} to go…`),
-  onCaughtUp: () => saveNote('Caught up.'),
+  onCatchUp: (ms) => note(`Catching up the time away: ${core.describeDuration(ms)} to go…`),
+  onCaughtUp: (ms) => note(`Caught up ${core.describeDuration(ms)}.`),
 });
 loop.timeRuns = !paused;
 const kept = new KeptWalkers($('kept-list'), owner, {
@@ -61,13 +60,6 @@ async function fetchBytes(name) {
   const response = await fetch(name);
   if (!response.ok) throw new Error(`${name}: ${response.status}`);
   return new Uint8Array(await response.arrayBuffer());
-}
-
-function describe(ms) {
-  const minutes = Math.round(ms / 60000);
-  if (minutes < 60) return `${minutes} min`;
-  const hours = Math.floor(minutes / 60);
-  return hours < 48 ? `${hours} h ${minutes % 60} min` : `${Math.floor(hours / 24)} days ${hours % 24} h`;
 }
 
 // ---- the screen and the status line, after each run of device time ----
@@ -152,10 +144,16 @@ function boot(record, stateBytes) {
   return code;
 }
 
+// The real time since the walker's state was saved, measured as the desktop program measures
+// it; a clock that went back, or a year or more, runs nothing and says so.
 function awayMs(record, code) {
   if (code !== BOOT_RESTORED || paused) return 0;
-  const away = Date.now() - record.savedAt;
-  return away > 0 && away < LONGEST_ABSENCE_MS ? away : 0;
+  const { kind, ms } = core.measureTimeAway(record.savedAt, Date.now());
+  if (kind === AWAY_CLOCK_WENT_BACK) {
+    note(`Clock went back ${core.describeDuration(record.savedAt - Date.now())}: nothing run.`);
+  }
+  if (kind === AWAY_TOO_LONG) note('Away over a year: nothing run.');
+  return ms;
 }
 
 // A stored walker that failed at its last start, or whose state the check refuses, is set

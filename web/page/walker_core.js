@@ -11,6 +11,10 @@ const ROM_SIZE = 49152;
 export const BOOT_RESTORED = 1;
 export const BOOT_WITHOUT_STATE = 0;
 
+// What measureTimeAway() found (frontend/time_away.h: TimeAwayKind).
+export const AWAY_CLOCK_WENT_BACK = 2;
+export const AWAY_TOO_LONG = 3;
+
 export const POWER_ASLEEP = 0;
 export const POWER_DISPLAY_ON = 2;
 export const MOTION_STILL = 0;
@@ -69,14 +73,34 @@ export class WalkerCore {
     return this.module._walker_boot(length);
   }
 
-  // Why the last boot refused its state: "isn't a save state this version reads: its time is
-  // out of range".
-  bootReason() {
-    const at = this.module._walker_boot_reason();
+  text(at) {
     const heap = this.heap();
     let end = at;
     while (heap[end] !== 0) ++end;
     return new TextDecoder().decode(heap.subarray(at, end));
+  }
+
+  // Why the last boot refused its state: "isn't a save state this version reads: its time is
+  // out of range".
+  bootReason() {
+    return this.text(this.module._walker_boot_reason());
+  }
+
+  // The time away since a state saved at `savedAt` (ms since 1970), as both front ends
+  // measure it: { kind, ms }, ms being the time to run (0 when nothing runs).
+  measureTimeAway(savedAt, now) {
+    const ms = this.module._walker_measure_time_away(savedAt, now);
+    return { kind: this.module._walker_time_away_kind(), ms };
+  }
+
+  // Runs a slice of time away (at most a minute) with the walker left alone; the ms run.
+  runTimeAwaySlice(owedMs) {
+    return this.module._walker_run_time_away_slice(owedMs);
+  }
+
+  // "42 s", "12 min", "8 h 12 min", "3 days 4 h".
+  describeDuration(ms) {
+    return this.text(this.module._walker_describe_duration(ms));
   }
 
   // The state of the running walker with the trailer that names its EEPROM image.

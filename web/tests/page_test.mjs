@@ -505,7 +505,7 @@ test('a damaged, a far-future, a far-events and another walker\'s state are refu
     await page.reload();
     await page.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
     assert.equal(await reading('walkerId'), id, name);
-    assert.equal(await text('#file-status'), '', `${name}: nothing set aside`);
+    assert.doesNotMatch(await text('#file-status'), /set aside/, `${name}: nothing set aside`);
     const seconds = await reading('deviceSeconds');
     await waitFor(async () => (await reading('deviceSeconds')) > seconds + 0.5, `${name}: the walker runs`);
     assert.ok(seconds < 60, `${name}: ${seconds} device seconds`);
@@ -567,7 +567,7 @@ test('a stored walker whose state is refused, or whose last start never finished
 
     await page.reload();
     await page.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
-    assert.equal(await text('#file-status'), '', 'the copy starts normally');
+    assert.doesNotMatch(await text('#file-status'), /set aside/, 'the copy starts normally');
     assert.equal(await reading('screenState'), SCREEN_HOME);
   }
 });
@@ -735,14 +735,12 @@ test('on a phone, the screen, the buttons and the status line show without scrol
   await context.close();
 });
 
-test('three hours away run when the page comes back', async () => {
-  const hours = 3;
-  await openPage();
+// Leaves the page (it saves), then moves the time the walker here was saved at by `shiftMs`
+// from a page of the same origin that runs no walker; resolves to the device seconds saved.
+async function shiftSavedAt(shiftMs) {
   const id = await reading('walkerId');
-  // Leave the page (it saves), then date the stored walker back from a page of the same
-  // origin that runs no walker.
   await page.goto(`${origin}/no-walker-here`);
-  const savedTicks = await page.evaluate(async (walkerId, awayMs) => {
+  const savedTicks = await page.evaluate(async (walkerId, shift) => {
     const db = await new Promise((resolve, reject) => {
       const r = indexedDB.open('stepwalker', 2);
       r.onsuccess = () => resolve(r.result);
@@ -750,20 +748,31 @@ test('three hours away run when the page comes back', async () => {
     });
     const store = () => db.transaction('walkers', 'readwrite').objectStore('walkers');
     const record = await new Promise((resolve) => { store().get(walkerId).onsuccess = (e) => resolve(e.target.result); });
-    record.savedAt -= awayMs;
+    record.savedAt += shift;
     await new Promise((resolve) => { store().put(record).onsuccess = resolve; });
     db.close();
     return Number(new DataView(record.state.buffer).getBigUint64(6157));  // device time, big-endian ticks
-  }, id, hours * 3600 * 1000);
-  const savedSeconds = savedTicks / 32768;
+  }, id, shiftMs);
+  return savedTicks / 32768;
+}
 
+test('three hours away run when the page comes back', async () => {
+  const hours = 3;
+  await openPage();
+  const savedSeconds = await shiftSavedAt(-hours * 3600 * 1000);
   await openPage();
   const target = savedSeconds + hours * 3600;
   await waitFor(() => reading('deviceSeconds').then((s) => s >= target), 'the walker to catch up', 60000);
   assert.ok(await reading('deviceSeconds') < target + 30);
-  // The note says so until it has caught up ("Caught up.", or the next save's note after it).
-  await waitFor(() => text('#save-status').then((t) => !t.includes('Catching up')), 'the end of the catching-up note');
+  await waitFor(() => text('#file-status').then((t) => t === 'Caught up 3 h 0 min.'), 'the note');
   assert.equal(await reading('powerState'), POWER_ASLEEP);
+});
+
+test('a walker saved after the computer\'s clock now reads runs no time away and says so', async () => {
+  const savedSeconds = await shiftSavedAt(3600 * 1000);
+  await openPage();
+  assert.match(await text('#file-status'), /^Clock went back (59 min|1 h 0 min): nothing run\.$/);
+  assert.ok(await reading('deviceSeconds') < savedSeconds + 30);
 });
 
 test('asleep, the page turns about once a second', async () => {
