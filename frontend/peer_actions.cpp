@@ -185,14 +185,12 @@ PeerTask<PeerOutcome> gift(PeerSession& peer, PeerCommand command) {
     if (command.kind == PeerCommandKind::gift_item) {
         if (!co_await peer.give_gift_flag(static_cast<u8>(ir::cmd::gift_flag_first + 2 * n)))
             co_return failure("gift item: no fitting reply to the gift");
-        co_return success("gave item gift " + std::to_string(n) + ": the walker shows " + ITEM_GIFT_SHOWS);
+        co_return success("gave item gift " + std::to_string(n) + ": the walker shows " + gift_shows(command.kind, n));
     }
     const u8 first = n < 4 ? ir::cmd::special_gift_first : ir::cmd::special_gift_full_first;
     if (!co_await peer.give_special_gift(static_cast<u8>(first + 2 * (n % 4))))
         co_return failure("gift special: no fitting reply to the gift");
-    std::string line = "gave special gift " + std::to_string(n) + ": the walker shows " + SPECIAL_GIFT_SHOWS[n % 4];
-    if (n >= 4) line += ", and all four stamps";
-    co_return success(line);
+    co_return success("gave special gift " + std::to_string(n) + ": the walker shows " + gift_shows(command.kind, n));
 }
 
 PeerTask<PeerOutcome> offer_event(PeerSession& peer, PeerCommand command) {
@@ -288,10 +286,19 @@ PeerTask<PeerOutcome> connect_and_run(PeerSession& peer, PeerCommand command, co
     co_return outcome;
 }
 
-std::string factory_test_warning() {
+std::string factory_test_warning() { return factory_test_warning("Emulation > Reset walker, or stepwalker --reset"); }
+
+std::string factory_test_warning(const std::string& how_to_reset) {
     return "The factory self test erases the walker's walk, holdings, journal and partner history, and ends on the "
-           "motion test, which no button leaves: only a reset of the walker (Emulation > Reset walker, or "
-           "stepwalker --reset) brings it home.";
+           "motion test, which no button leaves: only a reset of the walker (" + how_to_reset + ") brings it home.";
+}
+
+std::string gift_shows(PeerCommandKind kind, int number) {
+    if (kind == PeerCommandKind::gift_item && number >= 0 && number < 4) return ITEM_GIFT_SHOWS;
+    if (kind != PeerCommandKind::gift_special || number < 0 || number >= 8) return "";
+    std::string shows = SPECIAL_GIFT_SHOWS[number % 4];
+    if (number >= 4) shows += ", and all four stamps";
+    return shows;
 }
 
 std::string no_walker_line(int timeout_seconds) {

@@ -42,8 +42,15 @@ PeerTask<PeerOutcome> run_peer_command(PeerSession& peer, PeerCommand command, c
 // never answered gives an outcome that says so.
 PeerTask<PeerOutcome> connect_and_run(PeerSession& peer, PeerCommand command, const ContentPack& pack, int timeout_ms);
 
-// What the factory test does to a walker, said before it runs (a confirmation asks for it).
+// What the factory test does to a walker, said before it runs (a confirmation asks for it);
+// `how_to_reset` names the front end's way to reset the walker.
 std::string factory_test_warning();
+std::string factory_test_warning(const std::string& how_to_reset);
+
+// What the walker's gift screen shows for gift_item or gift_special number `number`
+// ("\"A new stamp!\"", "the special pal Twinkle, and all four stamps"); empty for other kinds
+// and numbers out of range (items 0–3, specials 0–7).
+std::string gift_shows(PeerCommandKind kind, int number);
 
 // The line of a connection that never came.
 std::string no_walker_line(int timeout_seconds);

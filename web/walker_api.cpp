@@ -8,8 +8,11 @@
 #define EMSCRIPTEN_KEEPALIVE  // built natively for the tests
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
@@ -24,6 +27,8 @@
 #include "frontend/state_format.h"
 #include "frontend/real_time.h"
 #include "frontend/time_away.h"
+#include "frontend/walker_summary.h"
+#include "web/page_walker.h"
 #include "web/walker_api.h"
 
 namespace {
@@ -96,10 +101,23 @@ void show_buttons() {
     machine.buttons = shown;
 }
 
+// What follows each firmware tick: the peer hears what the walker sent and answers, and the
+// link to another tab begins a new pass.
+void after_tick() {
+    peer_after_tick();
+    tab_link_after_tick();
+}
+
 void tick_with_buttons(u32 elapsed_ms) {
     show_buttons();
     firmware_tick(machine, elapsed_ms);
+    after_tick();
 }
+
+// While a peer command of the page talks to the walker, the page's turns are cut into ticks this
+// short, the peer answering after each: one packet goes each way per tick, so a command that
+// writes hundreds of packets takes seconds rather than a minute.
+constexpr double PEER_TICK_MS = 2.0;
 
 // Why the last boot refused its state, as the desktop says it: "isn't a save state this
 // version reads: its time is out of range".
@@ -120,6 +138,7 @@ int boot_code(StateVerdict verdict) {
 // Time away as the last measure found it, and the words of the last duration described.
 TimeAwayKind time_away_kind = TimeAwayKind::none;
 char duration_words[32] = "";
+char owner_words[24] = "";
 
 // Milliseconds from the page's numbers: whole, and 0 for anything negative or not a number.
 u64 whole_ms(double ms) { return ms > 0 && ms < 9.0e15 ? static_cast<u64>(ms) : 0; }
@@ -129,9 +148,12 @@ void install_page_services() {
     machine.services.frame_out = page_frame_out;
     machine.services.read_motion = page_read_motion;
     machine.services.set_tone = page_set_tone;
+    wire_tab_link(machine);
 }
 
 }  // namespace
+
+Machine& page_walker() { return machine; }
 
 extern "C" {
 
@@ -159,6 +181,7 @@ EMSCRIPTEN_KEEPALIVE int walker_eeprom_is_foreign() { return eeprom_is_foreign(m
 // cold-boots from the EEPROM otherwise (as the device does without its battery). Returns a
 // BOOT_* code; walker_boot_reason() says why a state was refused.
 EMSCRIPTEN_KEEPALIVE int walker_boot(u32 state_length) {
+    walker_peer_drop();
     install_page_services();
     machine.buttons = 0;
     held_buttons = 0;
@@ -181,8 +204,11 @@ EMSCRIPTEN_KEEPALIVE u32 walker_save_state() { return static_cast<u32>(save_stat
 // Runs device time forward by real milliseconds; the fractions of a tick carry over, so the
 // walker's clock keeps real time however the page slices it.
 EMSCRIPTEN_KEEPALIVE void walker_run_real_time(double elapsed_ms) {
-    u32 whole_ms = real_time_step(real_time, elapsed_ms);
-    tick_with_buttons(whole_ms);
+    while (peer_waiting() && elapsed_ms > PEER_TICK_MS) {
+        tick_with_buttons(real_time_step(real_time, PEER_TICK_MS));
+        elapsed_ms -= PEER_TICK_MS;
+    }
+    tick_with_buttons(real_time_step(real_time, elapsed_ms));
 }
 
 // One firmware tick of exactly `elapsed_ms`, as the headless runner takes them.
@@ -204,7 +230,9 @@ EMSCRIPTEN_KEEPALIVE int walker_time_away_kind() { return static_cast<int>(time_
 // returns the milliseconds run.
 EMSCRIPTEN_KEEPALIVE double walker_run_time_away_slice(double owed_ms) {
     show_buttons();
-    return run_time_away_slice(machine, whole_ms(owed_ms));
+    const double ran = run_time_away_slice(machine, whole_ms(owed_ms));
+    after_tick();
+    return ran;
 }
 
 // "42 s", "12 min", "8 h 12 min", "3 days 4 h", as the window says it.
@@ -264,6 +292,14 @@ EMSCRIPTEN_KEEPALIVE u32 walker_clock() {
     return static_cast<u32>(machine.clock_hour) << 16 | static_cast<u32>(machine.clock_minute) << 8 | machine.clock_second;
 }
 EMSCRIPTEN_KEEPALIVE int walker_is_registered() { return ram_bit(machine, ram::activity_flags, ACTIVITY_REGISTERED) ? 1 : 0; }
+// The owner's name in the walker's records, once a peer registered it (a walker counts as
+// registered only from its first walk on); "" for a blank walker or one without a readable name.
+EMSCRIPTEN_KEEPALIVE const char* walker_owner_name() {
+    const std::string owner = summarise_walker(std::vector<u8>(machine.eeprom, machine.eeprom + EEPROM_SIZE)).owner;
+    const bool readable = std::all_of(owner.begin(), owner.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    std::snprintf(owner_words, sizeof owner_words, "%s", readable ? owner.c_str() : "");
+    return owner_words;
+}
 // 1 while the sound loop runs a melody or a beep: the page then hands its tone changes to the
 // audio clock in short turns.
 EMSCRIPTEN_KEEPALIVE int walker_is_sounding() { return machine.sound_running; }

@@ -7,31 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "support/golden_frames.h"
-#include "support/test_machine.h"
 #include "frontend/state_format.h"
-#include "web/walker_api.h"
+#include "web/page_fixture.h"
 
 namespace {
 
 constexpr u32 STATE_LENGTH = 6216 + 24;  // the core, then the trailer naming the EEPROM image
 constexpr u32 SCREEN_HOME = 0;
-
-void install_open_rom() {
-    const std::vector<u8>& rom = open_rom_image();
-    std::memcpy(walker_rom_buffer(), rom.data(), rom.size());
-    ASSERT_EQ(walker_install_rom(static_cast<u32>(rom.size())), 1);
-}
-
-void put_demo_walker() {
-    auto scratch = make_test_machine();
-    load_demo_walker(*scratch);
-    std::memcpy(walker_eeprom(), scratch->eeprom, EEPROM_SIZE);
-}
-
-void run_seconds(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 100); ++i) walker_tick(10);
-}
 
 // A phone carried while walking: gravity on z with a 2 Hz bounce, a 1 Hz sway on x (m/s²),
 // read fresh before every 10 ms tick.
