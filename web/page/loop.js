@@ -3,7 +3,9 @@
 // on, the screen changes only at the walker's quarter-second events, so a turn comes just
 // after each; with it off, once a second for the status line's clock. Whatever feeds the
 // walker from outside (the phone's motion, a held button, a link) asks for quick turns, since
-// the walker samples its inputs 16 times a second.
+// the walker samples its inputs 16 times a second. Those quick turns keep their pace in a tab
+// in the background too (a meeting with another tab's walker needs answers within a tenth of a
+// second), through a worker's timer.
 import { POWER_DISPLAY_ON } from './walker_core.js';
 
 const FED_TURN_MS = 25;
@@ -30,6 +32,7 @@ export class Loop {
     this.caughtUpMs = 0;   // time away run in slices so far
     this.active = false;
     this.timer = 0;
+    this.wakeWorker = null;  // the background tab's timer, made when first needed
     this.turns = 0;       // counted for tests
   }
 
@@ -43,7 +46,7 @@ export class Loop {
   }
 
   stop() {
-    clearTimeout(this.timer);
+    this.cancelTimers();
     this.active = false;
     this.owedMs = 0;
     this.catchingUp = false;
@@ -62,6 +65,11 @@ export class Loop {
     if (this.active) this.schedule(0);
   }
 
+  // Something arrived that the walker must take in now (another tab's walker talks to it).
+  turnNow() {
+    if (this.active) this.turn();
+  }
+
   // Fixed steps of device time, as the headless runner takes them (tests).
   tick(ms, count) {
     this.runSounding(() => {
@@ -78,8 +86,29 @@ export class Loop {
   // ---- inside ----
 
   schedule(ms) {
-    clearTimeout(this.timer);
+    this.cancelTimers();
+    if (document.hidden && ms <= FED_TURN_MS && this.backgroundTimer()) {
+      this.wakeWorker.postMessage(ms);
+      return;
+    }
     this.timer = setTimeout(() => this.turn(), ms);
+  }
+
+  cancelTimers() {
+    clearTimeout(this.timer);
+    if (this.wakeWorker) this.wakeWorker.postMessage(-1);
+  }
+
+  backgroundTimer() {
+    if (!this.wakeWorker && typeof Worker === 'function') {
+      try {
+        this.wakeWorker = new Worker(new URL('./wake_worker.js', import.meta.url));
+        this.wakeWorker.onmessage = () => this.turn();
+      } catch {
+        return false;
+      }
+    }
+    return this.wakeWorker !== null;
   }
 
   collect() {

@@ -15,6 +15,9 @@ import { Loop } from './loop.js';
 import { TabOwner } from './tab_owner.js';
 import { KeptWalkers, binName, download } from './kept_walkers.js';
 import { StatusLine } from './status_line.js';
+import { PeerActions } from './peer_actions.js';
+import { TabLink } from './tab_link.js';
+import { loadContentPack } from './content_pack.js';
 
 const DEMO_NAME = 'demo-walker.bin';
 const SAVE_EVERY_MS = 60000;
@@ -41,6 +44,24 @@ const loop = new Loop(core, buzzer, {
   onCaughtUp: (ms) => note(`Caught up ${core.describeDuration(ms)}.`),
 });
 loop.timeRuns = !paused;
+const peer = new PeerActions(core, {
+  line: $('peer-line'), text: $('peer-text'), close: $('peer-close'), menu: $('infrared'),
+}, {
+  canRun: () => here !== null,
+  started: () => {
+    window.scrollTo({ top: 0 });  // the walker in view, whose Connect the user chooses now
+    loop.turnSoon();
+  },
+  finished: () => save(),
+  lineShown: fitScreen,
+});
+// This tab's walker on the infrared link between tabs: unique to the tab, naming the walker.
+const tabKey = crypto.getRandomValues(new Uint32Array(2)).join('-');
+const link = new TabLink(core, {
+  walkerKey: () => (here ? `${tabKey}:${here.id ?? 'unsaved'}` : null),
+  heard: () => loop.turnNow(),
+});
+loop.feeders.push(() => peer.running(), () => link.feeding());
 const kept = new KeptWalkers($('kept-list'), owner, {
   openHere: (id) => switchTo(id),
   hereRecord: walkerRecord,
@@ -65,11 +86,12 @@ async function fetchBytes(name) {
 // ---- the screen and the status line, after each run of device time ----
 
 // The screen takes the height the window leaves beside what lies above it and down to the
-// status line, so that on a phone the screen, the buttons and the line show without scrolling.
+// status line (and the infrared line while it shows), so that on a phone the screen, the
+// buttons and the lines show without scrolling.
 function screenRoom() {
   const canvasHeight = $('screen').getBoundingClientRect().height;
-  const lineBottom = $('status-line').getBoundingClientRect().bottom + window.scrollY;
-  return window.innerHeight - (lineBottom - canvasHeight) - 8;
+  const columnBottom = $('walker-column').getBoundingClientRect().bottom + window.scrollY;
+  return window.innerHeight - (columnBottom - canvasHeight) - 8;
 }
 
 function fitScreen() {
@@ -78,6 +100,8 @@ function fitScreen() {
 }
 
 function afterRun() {
+  peer.afterRun();
+  link.afterRun();
   if (core.takeFrameChange()) {
     screen.paint(core.frame());
     ++paints;
@@ -140,6 +164,7 @@ function boot(record, stateBytes) {
   core.setButtons(heldButtons);
   showMotionMode(MOTION_STILL);
   here = { id: record.id ?? null, name: record.name, keptAt: record.keptAt, starting: false };
+  peer.walkerChanged();  // booting gave up any command that ran against the walker before
   screen.paint(core.frame());
   return code;
 }
@@ -220,9 +245,13 @@ async function runHeld(id) {
 }
 
 let demoImage = null;
-async function addDemoWalker() {
+async function demoWalkerImage() {
   demoImage = demoImage || await fetchBytes(DEMO_NAME);
-  return addWalker({ name: DEMO_NAME, eeprom: demoImage, state: null, savedAt: Date.now() });
+  return demoImage;
+}
+
+async function addDemoWalker() {
+  return addWalker({ name: DEMO_NAME, eeprom: await demoWalkerImage(), state: null, savedAt: Date.now() });
 }
 
 async function runNewDemo() {
@@ -237,6 +266,7 @@ async function runNewDemo() {
 function showBlocked(id) {
   loop.stop();
   here = null;
+  peer.walkerChanged();
   blockedId = id;
   screen.blank();
   statusLine.clear('No walker runs in this tab.');
@@ -283,8 +313,7 @@ async function chooseStoredWalker() {
 
 async function runWithoutStorage() {
   saveNote('This browser keeps nothing for the page: download the walker to keep it.');
-  demoImage = await fetchBytes(DEMO_NAME);
-  boot({ name: DEMO_NAME, eeprom: demoImage }, null);
+  boot({ name: DEMO_NAME, eeprom: await demoWalkerImage() }, null);
   here.id = null;
   loop.start(0);
 }
@@ -299,6 +328,20 @@ async function start() {
   if (storageWorks()) await takeAndRun(await chooseStoredWalker(), RELOAD_WAIT_MS);
   else await runWithoutStorage();
   fitScreen();
+  await offerInfrared();
+}
+
+// The infrared commands need the content pack, which follows once the walker runs.
+async function offerInfrared() {
+  try {
+    await loadContentPack(core, fetchBytes, await demoWalkerImage());
+  } catch (error) {
+    $('pack-status').textContent = `The infrared commands need the content pack, which did not load: ${error.message}`;
+    return;
+  }
+  peer.packLoaded();
+  statusLine.offerRegistration(() => peer.register());
+  statusLine.offerWalk(() => peer.sendWalk());
 }
 
 // ---- opening, switching, resetting ----
@@ -412,7 +455,8 @@ const KEY_BUTTONS = { Enter: BUTTON_CENTRE, Space: BUTTON_CENTRE, ArrowDown: BUT
                       ArrowLeft: BUTTON_LEFT, ArrowRight: BUTTON_RIGHT };
 
 function onKey(event, down) {
-  if (event.target instanceof HTMLInputElement) return;
+  // Typing in a field, or choosing in a dialog, is no walker's business.
+  if (event.target instanceof HTMLInputElement || event.target.closest?.('dialog')) return;
   // A page control reached with the keyboard keeps Return and Space for itself.
   const onControl = event.target instanceof HTMLButtonElement && !event.target.classList.contains('walker-button');
   if (onControl && (event.code === 'Enter' || event.code === 'Space')) return;
@@ -535,6 +579,8 @@ window.stepwalker = {
   lastSounded: () => buzzer.lastSounded,
   deviceSeconds: () => core.deviceSeconds(),
   walkerId: () => (here ? here.id : null),
+  isConnecting: () => core.isConnecting(),
+  peerReady: () => core.packReady(),
   screenPixels: () => screen.read().then((pixels) => Array.from(pixels)),
   turns: () => loop.turns,
   paints: () => paints,

@@ -1,6 +1,8 @@
 // The line under the walker's screen: today's steps, the watts, the walker's own clock (hours
-// and minutes), the motion it is given, its display, and whether it is registered. Rewritten
-// only when its text changes: a walker standing still changes it once a minute.
+// and minutes), the motion it is given, its display, and whether it is registered. A walker a
+// peer has registered counts as registered from its first walk on; until then the line says it
+// has no walk yet. Rewritten only when its text changes: a walker standing still changes it once
+// a minute.
 import { MOTION_STILL, MOTION_RUNNING, POWER_DISPLAY_ON, POWER_ASLEEP } from './walker_core.js';
 
 const two = (n) => String(n).padStart(2, '0');
@@ -27,6 +29,7 @@ export class StatusLine {
   constructor(element) {
     this.element = element;
     this.onRegister = null;
+    this.onWalk = null;
     this.shown = null;
   }
 
@@ -37,17 +40,24 @@ export class StatusLine {
     this.shown = null;
   }
 
+  // Likewise "Send it on a walk" for a walker registered to an owner that has no walk yet.
+  offerWalk(onWalk) {
+    this.onWalk = onWalk;
+    this.shown = null;
+  }
+
   update(core, phoneActive) {
     const { hour, minute } = core.clock();
     const counters = `${core.todaySteps()} steps today · ${core.watts()} W · ${two(hour)}:${two(minute)}`;
     const doing = `${motionWord(core.motionMode(), phoneActive)} · ${displayWord(core.powerState())}`;
     const registered = core.isRegistered();
-    const key = `${counters}|${doing}|${registered}|${this.onRegister !== null}`;
+    const owner = registered ? '' : core.ownerName();
+    const key = `${counters}|${doing}|${registered}|${owner}|${this.onRegister !== null}`;
     if (key === this.shown) return;
     this.shown = key;
     // Two groups that each stay on one line; a narrow screen breaks the line between them.
     const second = group(`${doing} · `);
-    second.append(this.registration(registered));
+    second.append(this.registration(registered, owner));
     this.element.replaceChildren(group(counters), ' · ', second);
   }
 
@@ -57,20 +67,22 @@ export class StatusLine {
     this.element.replaceChildren(text);
   }
 
-  registration(registered) {
+  registration(registered, owner) {
     if (registered) return 'registered';
     const line = group('');
     line.classList.add('unregistered');
-    if (!this.onRegister) {
-      line.textContent = 'Not registered: Register this walker';
+    const [words, offer, action] = owner ? ['No walk yet: ', 'Send it on a walk', this.onWalk]
+      : ['Not registered: ', 'Register this walker', this.onRegister];
+    if (!action) {
+      line.textContent = words + offer;
       return line;
     }
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'link';
-    button.textContent = 'Register this walker';
-    button.addEventListener('click', () => this.onRegister());
-    line.append('Not registered: ', button);
+    button.textContent = offer;
+    button.addEventListener('click', () => action());
+    line.append(words, button);
     return line;
   }
 }

@@ -21,6 +21,28 @@ export const MOTION_STILL = 0;
 export const MOTION_WALKING = 1;
 export const MOTION_RUNNING = 2;
 
+// The parts of the content pack (walker_api.h: PACK_PART_*).
+export const PACK_LIBRARY = 0;
+export const PACK_ROUTE = 1;
+export const PACK_PAL = 2;
+export const PACK_REGISTRATION = 3;
+export const PACK_IMAGE = 4;
+export const PACK_FONT = 5;
+
+// The peer's commands (walker_api.h: PEER_*).
+export const PEER_REGISTER = 0;
+export const PEER_SEND_WALK = 1;
+export const PEER_BRING_BACK = 2;
+export const PEER_GIFT_ITEM = 3;
+export const PEER_GIFT_SPECIAL = 4;
+export const PEER_EVENT = 5;
+export const PEER_SET_CLOCK = 6;
+export const PEER_FACTORY_TEST = 7;
+
+export const PICTURE_WIDTH = 32;   // a route's picture and a pal's walking frames
+export const PICTURE_HEIGHT = 24;
+const LINK_CAPACITY = 4096;        // the largest burst the walker takes in
+
 export class WalkerCore {
   static async create() {
     return new WalkerCore(await createWalker());  // eslint-disable-line no-undef
@@ -147,6 +169,73 @@ export class WalkerCore {
   isRegistered() { return this.module._walker_is_registered() === 1; }
   isSounding() { return this.module._walker_is_sounding() !== 0; }
   msToNextQuarter() { return this.module._walker_ms_to_next_quarter(); }
+
+  ownerName() { return this.text(this.module._walker_owner_name()); }
+
+  // ---- the content pack and the peer's commands ----
+
+  // Puts `bytes` in the transfer buffer; their length.
+  transfer(bytes) {
+    this.heap().set(bytes, this.module._walker_transfer_buffer(bytes.length));
+    return bytes.length;
+  }
+
+  // One file of the pack (a PACK_* part; number: the route's or pal's); null when it was
+  // read, else why not.
+  putPackPart(part, number, bytes) {
+    return this.module._walker_pack_put(part, number, this.transfer(bytes)) === 1 ? null : this.packProblem();
+  }
+
+  packProblem() { return this.text(this.module._walker_pack_problem()); }
+  packReady() { return this.module._walker_pack_ready() === 1; }
+  routeCount() { return this.module._walker_pack_route_count(); }
+  palCount() { return this.module._walker_pack_pal_count(); }
+  routeName(route) { return this.text(this.module._walker_pack_route_name(route)); }
+  routeCreatures(route) { return this.text(this.module._walker_pack_route_creatures(route)); }
+  palName(pal) { return this.text(this.module._walker_pack_pal_name(pal)); }
+
+  // Levels 0–3 of a 32×24 picture, row by row (a copy).
+  routePicture(route) { return this.view(this.module._walker_pack_route_picture(route), PICTURE_WIDTH * PICTURE_HEIGHT).slice(); }
+  palFrame(pal, frame) { return this.view(this.module._walker_pack_pal_frame(pal, frame), PICTURE_WIDTH * PICTURE_HEIGHT).slice(); }
+
+  // "" when `name` can be a walker's owner, else why not.
+  ownerNameProblem(name) {
+    return this.text(this.module._walker_owner_name_problem(this.transfer(new TextEncoder().encode(name))));
+  }
+
+  giftShows(kind, number) { return this.text(this.module._walker_gift_shows(kind, number)); }
+  factoryTestWarning() { return this.text(this.module._walker_factory_test_warning()); }
+
+  // Starts a peer command: { kind (PEER_*), number, pal, clockSeconds, owner }; null when it
+  // started, else why it can't run.
+  startPeer({ kind, number = 0, pal = 0, clockSeconds = 0, owner = '' }) {
+    const random = crypto.getRandomValues(new Uint32Array(1))[0];
+    const ownerLength = this.transfer(new TextEncoder().encode(owner));
+    return this.module._walker_peer_start(kind, number, pal, clockSeconds, random, ownerLength) === 1 ? null : this.packProblem();
+  }
+
+  peerRunning() { return this.module._walker_peer_running() === 1; }
+  peerFinished() { return this.module._walker_peer_finished() === 1; }
+  peerOk() { return this.module._walker_peer_ok() === 1; }
+  peerLine() { return this.text(this.module._walker_peer_line()); }
+  dropPeer() { this.module._walker_peer_drop(); }
+
+  // ---- the infrared link to another tab ----
+
+  // What the walker sent since the last call (a copy), or null.
+  takeLinkBurst() {
+    const length = this.module._walker_link_take();
+    return length ? this.view(this.module._walker_link_buffer(), length).slice() : null;
+  }
+
+  // A burst another tab's walker sent; true when this walker hears it.
+  linkArrive(bytes) {
+    if (!(bytes instanceof Uint8Array) || bytes.length === 0 || bytes.length > LINK_CAPACITY) return false;
+    this.heap().set(bytes, this.module._walker_link_buffer());
+    return this.module._walker_link_arrive(bytes.length) === 1;
+  }
+
+  isConnecting() { return this.module._walker_is_connecting() === 1; }
 
   // The walker's clock, kept in BCD: { hour, minute, second }.
   clock() {

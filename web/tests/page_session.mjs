@@ -38,13 +38,14 @@ function freePort() {
   });
 }
 
-export async function waitFor(check, what, timeoutMs = 15000) {
+// Resolves to check()'s first true value, looking every `everyMs`.
+export async function waitFor(check, what, timeoutMs = 15000, everyMs = 100) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await new Promise((resolve) => setTimeout(resolve, everyMs));
   }
 }
 

@@ -238,11 +238,11 @@ test('without readings the page says there is no motion sensor', async () => {
   assert.equal(await page.$eval('#phone-motion', (e) => e.getAttribute('aria-pressed')), 'false');
 });
 
-test('the phone swinging like walking at 2 Hz counts steps', async () => {
-  const before = await reading('todaySteps');
-  await page.click('#phone-motion');
-  // 50 readings a second: gravity on z with a 2 Hz bounce, a 1 Hz sway on x, in m/s².
-  await page.evaluate(() => {
+// The phone of `on` carried as in walking for `seconds` of real time, the page reading its
+// motion: 50 readings a second, gravity on z with a 2 Hz bounce, a 1 Hz sway on x, in m/s².
+async function swingPhone(seconds, on = page) {
+  await on.click('#phone-motion');
+  await on.evaluate(() => {
     const start = performance.now();
     window.swing = setInterval(() => {
       const t = (performance.now() - start) / 1000;
@@ -256,9 +256,14 @@ test('the phone swinging like walking at 2 Hz counts steps', async () => {
       }));
     }, 20);
   });
-  const seconds = 14;
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  await page.evaluate(() => clearInterval(window.swing));
+  await on.evaluate(() => clearInterval(window.swing));
+}
+
+test('the phone swinging like walking at 2 Hz counts steps', async () => {
+  const before = await reading('todaySteps');
+  const seconds = 14;
+  await swingPhone(seconds);
   const counted = (await reading('todaySteps')) - before;
   assert.match(await page.$eval('#motion-status', (e) => e.textContent), /Counting/);
   assert.match(await text('#status-line'), /this phone's motion/);
@@ -420,6 +425,194 @@ test('a blank walker says it is not registered', async () => {
   assert.match(await openFiles([blank]), /Opened blank\.bin\./);
   await waitFor(() => text('#status-line').then((t) => t.endsWith('Not registered: Register this walker')),
     'the registration note');
+});
+
+// ---- the infrared commands ----
+
+const peerLine = (on = page) => text('#peer-text', on);
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Presses the centre button of the walker in `on` until its infrared command no longer waits
+// for Connect: once its home screen or menu shows, as a user would (a press may wake the
+// display, and a registered walker's menu opens on Connect).
+async function chooseConnect(on = page) {
+  for (let look = 0; look < 30; ++look) {
+    if (!/^Choose Connect on the walker \(\d+ s left\)$/.test(await peerLine(on))) return;
+    const screenState = await reading('screenState', on);
+    if (screenState === SCREEN_HOME || screenState === SCREEN_MENU) await on.click('#button-centre');
+    await wait(800);
+  }
+  assert.fail(`Connect not reached: screen state ${await reading('screenState', on)}`);
+}
+
+// Waits until the walker in `on` has counted the last of its steps: the count holds for 3 s.
+async function stepsSettled(on = page) {
+  let last = -1;
+  await waitFor(async () => {
+    const steps = await reading('todaySteps', on);
+    const settled = steps === last;
+    last = steps;
+    return settled;
+  }, 'the steps to settle', 30000, 3000);
+}
+
+// The line of the command running in `on`, once it has finished.
+function outcome(on = page) {
+  return waitFor(async () => ((await on.$eval('#peer-line', (e) => e.dataset.state)) === 'waiting' ? null : peerLine(on)),
+    'the command\'s outcome', 60000);
+}
+
+async function confirmDialog(on = page) {
+  await on.click('dialog.ask .dialog-buttons .primary');
+  await on.waitForFunction(() => !document.querySelector('dialog.ask'));
+}
+
+// Sends the walker in `on` on a walk on `route` with `pal`, chosen with the chooser's tiles.
+async function sendOnWalk(route, pal, on = page) {
+  await on.click('#peer-walk');
+  await on.click(`dialog.ask .chooser-group:first-child .tile[data-number="${route}"]`);
+  await on.click(`dialog.ask .chooser-group:last-child .tile[data-number="${pal}"]`);
+  await confirmDialog(on);
+}
+
+test('a blank walker is registered from the page, sent on a walk through the chooser, walked, and brought back with its steps', async () => {
+  await openPage();  // the blank walker of the test before, in real time
+  await waitFor(() => reading('peerReady'), 'the content pack');
+  const registration = await page.waitForSelector('#status-line button.link');
+  assert.equal(await registration.evaluate((e) => e.textContent), 'Register this walker');
+  await registration.click();
+  await page.waitForSelector('dialog.ask #owner-name');
+  await page.type('dialog.ask #owner-name', 'Zoë');
+  assert.match(await text('dialog.ask .problem'), /The walker has no letter “ë”\./);
+  assert.ok(await page.$eval('dialog.ask .primary', (e) => e.disabled));
+  await page.$eval('dialog.ask #owner-name', (e) => { e.value = ''; });
+  await page.type('dialog.ask #owner-name', 'Juniper');
+  await confirmDialog();
+  assert.match(await peerLine(), /^Choose Connect on the walker \((60|59) s left\)$/);
+  await wait(2200);
+  assert.match(await peerLine(), /^Choose Connect on the walker \((58|57|56) s left\)$/, 'the countdown');
+  await chooseConnect();  // the blank walker's centre button connects
+  assert.equal(await outcome(), 'registered the walker for Juniper');
+
+  // Until its first walk the walker counts no steps, and the status line offers the walk.
+  const offer = await page.waitForSelector('#status-line button.link');
+  assert.equal(await offer.evaluate((e) => e.textContent), 'Send it on a walk');
+  await waitFor(() => reading('screenState').then((state) => state === SCREEN_HOME), 'the home screen');
+  await offer.click();
+  await page.waitForSelector('dialog.ask .tile');
+  assert.match(await text('dialog.ask .chooser-group:first-child .chooser-about'), /^Meadow Lane: meets \w+, \w+ and \w+\.$/);
+  await page.click('dialog.ask .chooser-group:first-child .tile[data-number="5"]');
+  assert.match(await text('dialog.ask .chooser-group:first-child .chooser-about'), /^Cinder Ridge: meets /);
+  const pal = await page.$eval('dialog.ask .chooser-group:last-child .tile[data-number="7"]', (e) => e.textContent);
+  await page.click('dialog.ask .chooser-group:last-child .tile[data-number="7"]');
+  await confirmDialog();
+  await chooseConnect();
+  assert.equal(await outcome(), `sent a walk: route 5 Cinder Ridge with pal 7 ${pal}`);
+  await waitFor(() => text('#status-line').then((t) => t.endsWith(' · registered')), 'a registered walker');
+
+  await swingPhone(14);
+  await page.click('#phone-motion');  // still again
+  await stepsSettled();
+  await page.click('#peer-back');
+  await chooseConnect();
+  const back = (await outcome()).match(/^the walk ended; brought back: registered walker of Juniper: (\d+) steps, /);
+  assert.ok(back, 'the walk brought back');
+  const steps = Number(back[1]);
+  assert.ok(steps >= 8, `${steps} steps walked`);
+  assert.match(await text('#status-line'), new RegExp(`^${steps} steps today · `));
+  await page.click('#peer-close');
+  assert.ok(await page.$eval('#peer-line', (e) => e.hidden));
+});
+
+test('the infrared commands that ask first: a gift says what the walker shows, the factory test warns; Cancel gives a command up', async () => {
+  if (!await page.$eval('#peer-line', (e) => e.hidden)) await page.click('#peer-close');
+  await page.click('#peer-gift');
+  await page.waitForSelector('dialog.ask #gift-choice');
+  await page.select('dialog.ask #gift-choice', 'special 5');
+  assert.match(await text('dialog.ask'), /The walker shows the special pal Twinkle, and all four stamps\./);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('dialog.ask'));
+
+  await page.click('#peer-factory');
+  await page.waitForSelector('dialog.ask .warning');
+  assert.match(await text('dialog.ask .warning'), /erases the walker's walk, holdings, journal and partner history.*the Reset walker button under the walker/);
+  await page.click('dialog.ask .dialog-buttons button:not(.danger)');
+  await page.waitForFunction(() => !document.querySelector('dialog.ask'));
+  assert.ok(await page.$eval('#peer-line', (e) => e.hidden), 'nothing started');
+
+  await page.click('#peer-clock');
+  assert.match(await peerLine(), /^Choose Connect on the walker/);
+  assert.ok(await page.$eval('#peer-walk', (e) => e.disabled), 'one command at a time');
+  await page.click('#peer-close');
+  assert.ok(await page.$eval('#peer-line', (e) => e.hidden));
+  assert.ok(!await page.$eval('#peer-walk', (e) => e.disabled));
+});
+
+// The walker kept as `id`, as the page last stored it: its EEPROM image.
+function storedImage(id, on = page) {
+  return on.evaluate(async (walkerId) => {
+    const db = await new Promise((resolve) => { indexedDB.open('stepwalker', 2).onsuccess = (e) => resolve(e.target.result); });
+    const record = await new Promise((resolve) => {
+      db.transaction('walkers').objectStore('walkers').get(walkerId).onsuccess = (e) => resolve(e.target.result);
+    });
+    db.close();
+    return Array.from(record.eeprom);
+  }, id);
+}
+
+const PARTNER_HISTORY = 0xde24;  // the last walker met first, 548 bytes each
+const VISIT_RECORD = 0xcc00;     // what a walker hands a walker it meets
+const VISIT_LENGTH = 548;
+const SCREEN_PEER_VISIT = 13;
+const visitOf = (image) => image.slice(VISIT_RECORD, VISIT_RECORD + VISIT_LENGTH);
+const lastPartner = (image) => image.slice(PARTNER_HISTORY, PARTNER_HISTORY + VISIT_LENGTH);
+
+test('two tabs whose walkers choose Connect meet over the infrared link, and both keep the visit after a reload', async () => {
+  // Here: Juniper's walker, sent on a walk again; in a second tab, a new demo walker.
+  await sendOnWalk(2, 3);
+  await chooseConnect();
+  assert.match(await outcome(), /^sent a walk: route 2 /);
+  await page.click('#peer-close');
+  const other = await newTab();
+  assert.ok(await other.$eval('#tab-notice', (e) => !e.hidden), 'Juniper\'s walker is open in the first tab');
+  await other.click('#new-walker');
+  await waitFor(() => reading('walkerId', other).then((id) => id !== null), 'a new demo walker');
+  const [id, otherId] = [await reading('walkerId'), await reading('walkerId', other)];
+  await waitFor(() => reading('screenState').then((state) => state === SCREEN_HOME), 'the home screen here');
+  const before = await storedImage(id);
+
+  // Connect on both, a second apart, each tab in front while its user presses.
+  for (const tab of [other, page]) {
+    await tab.bringToFront();
+    await tab.click('#button-centre');  // the menu opens on Connect
+    await wait(400);
+  }
+  for (const tab of [other, page]) {
+    await tab.bringToFront();
+    await tab.click('#button-centre');
+    await waitFor(() => reading('isConnecting', tab), 'the connection');
+  }
+  for (const tab of [page, other]) {
+    await waitFor(() => reading('screenState', tab).then((state) => state === SCREEN_PEER_VISIT), 'the visit', 30000);
+  }
+  for (const tab of [page, other]) await tab.evaluate(() => window.stepwalker.save());
+  const [here, there] = [await storedImage(id), await storedImage(otherId, other)];
+  assert.notDeepEqual(lastPartner(here), lastPartner(before), 'a new partner here');
+  assert.deepEqual(lastPartner(here), visitOf(there), 'this walker keeps the other one\'s visit');
+  assert.deepEqual(lastPartner(there), visitOf(here), 'the other walker keeps this one\'s visit');
+
+  for (const tab of [page, other]) {
+    await tab.bringToFront();
+    await tab.reload();
+    await tab.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
+  }
+  assert.equal(await reading('walkerId'), id);
+  assert.equal(await reading('walkerId', other), otherId);
+  assert.deepEqual(lastPartner(await storedImage(id)), visitOf(there), 'kept here after the reload');
+  assert.deepEqual(lastPartner(await storedImage(otherId, other)), visitOf(here), 'kept there after the reload');
+  await other.close();
+  await page.bringToFront();
+  await openPage('?paused');
 });
 
 test('Reset walker asks first, then starts the walker from its EEPROM without its state', async () => {
