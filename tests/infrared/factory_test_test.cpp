@@ -10,6 +10,9 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/state/screen_states.h"
+#include "firmware/timing/cold_boot.h"
+#include "frontend/peer_actions.h"
+#include "host/pack_folder.h"
 #include "firmware/ui/connect_screen.h"
 #include "firmware/ui/factory_test_screens.h"
 #include "support/golden_frames.h"
@@ -121,6 +124,33 @@ TEST_F(FactoryTest, SoundWalkerReachesOkAndItsEepromIsBack) {
     // The last step's button starts the motion test with the beep.
     press(HOST_BUTTON_CENTRE);
     EXPECT_EQ(state(), screen::motion_test);
+}
+
+// The records a registration writes are all the self test looks at: a blank walker that the
+// peer's register command made one of ours passes every check.
+TEST_F(FactoryTest, AWalkerRegisteredByThePeerPassesTheSelfTest) {
+    auto blank = make_test_machine();
+    cold_boot(*blank);
+    walker = std::make_unique<PipedWalker>(std::move(blank));
+    m = walker->machine.get();
+    walker->run_ms(300);
+    ContentPack pack;
+    std::string error;
+    ASSERT_TRUE(load_content_pack(STEPWALKER_BUILD_DIR, pack, error)) << error;
+    walker->press_centre();  // the blank home connects
+    ASSERT_TRUE(walker->peer.connect(2000).get());
+    PeerCommand command;
+    command.kind = PeerCommandKind::register_walker;
+    command.owner = "Juniper";
+    PeerOutcome outcome = run_peer_command(walker->peer, command, pack).get();
+    ASSERT_TRUE(outcome.ok) << outcome.line;
+    walker->run_ms(3000);
+
+    ASSERT_NO_FATAL_FAILURE(start_self_test(2));
+    walker->run_ms(300);
+    ASSERT_NO_FATAL_FAILURE(press_through_buttons_check());
+    run_until_step(18, 15000);
+    EXPECT_EQ(step(), 18) << "OK, not an NG";
 }
 
 TEST_F(FactoryTest, EepromCheckReportsStuckCellsAndStops) {
