@@ -26,3 +26,7 @@ void fuzz_ir_stream(const u8* bytes, std::size_t count);
 // A command line (arguments separated by zero bytes) read as the program reads it, with the
 // checks of the window scale and the infrared link's value.
 void fuzz_command_line(const u8* bytes, std::size_t count);
+
+// The peer running one command (the bytes pick which) against a walker whose every burst the
+// bytes give (see peer_reply_stream.h): it must end, with ok or a one-line reason.
+void fuzz_peer_replies(const u8* bytes, std::size_t count);
