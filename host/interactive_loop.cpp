@@ -11,7 +11,7 @@
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
-#include "firmware/firmware_tick.h"
+#include "frontend/real_time.h"
 #include "host/audio_output.h"
 #include "host/boot_device.h"
 #include "host/eeprom_file.h"
@@ -54,6 +54,7 @@ struct Session {
     std::string eeprom_path;
     FrontState front;
     WakeHold hold;
+    RealTimeClock real_time;  // device time handed out against real time
     bool status_visible = true;
     bool running = true;
     bool escape_closed_menu = false;
@@ -268,9 +269,17 @@ u32 wait_before_next_pass(const Session& session, u32 now_ms) {
 
 void run_device(Session& session, u32 elapsed_ms) {
     if (session.front.paused) return;
-    firmware_tick(session.machine, session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
+    run_real_time(session.real_time, session.machine,
+                  session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
     update_wake_hold(session.hold, session.machine);
     follow_buzzer(session.machine);
+}
+
+// While device time is ahead of real time the walker is inside one of its waits: the bytes it
+// sent after the wait leave once real time has caught up, and what arrives meanwhile is lost.
+void exchange_ir(Session& session) {
+    if (device_time_ahead(session.real_time)) drop_ir_arrivals(session.machine);
+    else flush_ir(session.machine);
 }
 
 WindowUiView view_of(const Session& session, const Screen& screen, u32 now_ms) {
@@ -372,7 +381,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
             save_files(machine, session.eeprom_path);
             last_save = now_ms;
         }
-        if (machine.ir_enabled) flush_ir(machine);
+        if (machine.ir_enabled) exchange_ir(session);
         paint_if_changed(session, screen, now_ms);
         update_title(session, screen);
     }

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -79,6 +81,112 @@ TEST(IrLinkPrograms, TwoWalkersExchangeBytes) {
     EXPECT_GT(relay.a_to_b.load(), 0u);
     EXPECT_GT(relay.b_to_a.load(), 0u);
     EXPECT_GE(relay.largest.load(), 8u) << "a handshake packet crossed, not only advertisements";
+}
+
+// ---- the random waits of a walker nobody answers ----
+
+constexpr std::size_t STATE_RAM_AT = 4;  // the save state: magic and version, then device RAM
+constexpr u16 IR_RANDOM = 0xF8B6;        // the random value the connection started with
+constexpr u16 IR_TIMEOUTS = 0xF8BF;      // silences counted in the connection
+constexpr u16 RANDOM_STATE = 0xF7C0;
+
+u32 next_random(u32 x) { return x * 1664525u + 1013904223u; }
+
+struct Arrival {
+    std::vector<u8> bytes;
+    double kernel_ms = 0;  // when the datagram reached the socket, as the kernel stamped it
+};
+
+// The next datagram with the kernel's time of arrival (SO_TIMESTAMPNS must be on), so that
+// how late the test gets to read it doesn't count.
+Arrival receive_stamped(const TestSocket& socket, int timeout_ms) {
+    Arrival arrival;
+    pollfd waiting{socket.handle, POLLIN, 0};
+    if (poll(&waiting, 1, timeout_ms) <= 0) return arrival;
+    u8 bytes[4096];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    iovec part{bytes, sizeof bytes};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t length = recvmsg(socket.handle, &message, 0);
+    if (length <= 0) return arrival;
+    arrival.bytes.assign(bytes, bytes + length);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            arrival.kernel_ms = stamp.tv_sec * 1000.0 + stamp.tv_nsec / 1e6;
+        }
+    return arrival;
+}
+
+u32 state_word(const std::vector<u8>& state, u16 address) {
+    u32 value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | state[STATE_RAM_AT + (address - 0xF780) + i];
+    return value;
+}
+
+// The demo walker in the work folder, headless for `seconds`: centre at 1 s opens the
+// registered home's menu on Connect, centre at 2 s connects.
+ProgramRun connecting_demo_walker(const TemporaryFolder& work, const TemporaryFolder& data, const std::string& seconds) {
+    write_file(work / "walker.bin", read_file(build_path("demo-walker.bin")));
+    std::filesystem::remove(work / "walker.bin.state");
+    ProgramRun run;
+    run.arguments = {"--headless", seconds, "--script", "1:E,1.2:,2:E,2.2:", "walker.bin"};
+    run.working_directory = work.path();
+    run.data_home = data.path();
+    run.time_limit_seconds = 300;
+    return run;
+}
+
+// A walker connects with nobody answering: it advertises, then 19 times more, each after
+// 3,201 ticks of silence and a random wait of (x & 0x1E0) × 3 ticks, x the next random value
+// after the one the connection started with. A run without the link that stops in the middle
+// of the connection tells that value (a walker's run is the same in device time with or
+// without a link). The waits take real time: however busy the machine, each real spacing of
+// the advertisements holds its silence and its wait, less at most one 327-tick step of the
+// headless runner.
+TEST(IrLinkPrograms, UnansweredAdvertisementsAreSpacedByTheRandomWaits) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    ASSERT_EQ(run_program(connecting_demo_walker(work, data, "3.5")).status, 0);
+    std::vector<u8> state = read_file(work / "walker.bin.state");
+    ASSERT_GT(state.size(), STATE_RAM_AT + 0x800u);
+    u32 x = state_word(state, IR_RANDOM);
+    u32 drawn = x;
+    for (int k = 0; k < state[STATE_RAM_AT + (IR_TIMEOUTS - 0xF780)]; ++k) drawn = next_random(drawn);
+    ASSERT_EQ(drawn, state_word(state, RANDOM_STATE)) << "one random value drawn per silence";
+
+    TestSocket peer;
+    int on = 1;
+    ASSERT_EQ(setsockopt(peer.handle, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
+    ProgramRun run = connecting_demo_walker(work, data, "6");
+    run.arguments.insert(run.arguments.end() - 1, {"--ir", link_text(free_port(), peer.port)});
+    int program = start_program(run, work / "out.txt", work / "err.txt");
+    std::vector<double> heard_ms;
+    while (heard_ms.size() < 20) {
+        Arrival arrival = receive_stamped(peer, 30000);
+        if (arrival.bytes.empty()) break;
+        if (arrival.bytes == std::vector<u8>{0x56}) heard_ms.push_back(arrival.kernel_ms);
+    }
+    ASSERT_EQ(wait_for_program(program), 0) << read_text_file(work / "err.txt");
+    ASSERT_EQ(heard_ms.size(), 20u);
+
+    constexpr double TICK_MS = 1000.0 / 32768;
+    double waits_ms = 0, beyond_silence_ms = 0;
+    for (std::size_t k = 1; k < heard_ms.size(); ++k) {
+        x = next_random(x);
+        const double wait_ms = (x & 0x1E0) * 3 * TICK_MS;
+        const double spacing_ms = heard_ms[k] - heard_ms[k - 1];
+        EXPECT_GE(spacing_ms, (3201 - 327) * TICK_MS + wait_ms) << "advertisement " << k << " after a wait of " << wait_ms << " ms";
+        waits_ms += wait_ms;
+        beyond_silence_ms += spacing_ms - 3201 * TICK_MS;
+    }
+    EXPECT_GE(beyond_silence_ms / 19, waits_ms / 19 - 327 * TICK_MS)
+        << "the mean spacing beyond the silence holds the mean wait, " << waits_ms / 19 << " ms";
 }
 
 // ---- two registered walkers meet ----
