@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,32 +24,67 @@ namespace {
 
 // ---- two real programs over 127.0.0.1, with a relay in between that records the traffic ----
 
+// Passes each walker's datagrams on to the other. Asked to force a collision, it holds back
+// every advertisement until both walkers have just advertised (each is listening, for 3,201
+// ticks after its advertisement), and then hands each the other's at once: both answer with
+// a request, and the requests cross.
 struct Relay {
     TestSocket towards_a;  // a's peer address: what b sends arrives at a from here
     TestSocket towards_b;
     int a_port = 0, b_port = 0;
+    bool force_collision = false;
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> a_to_b{0}, b_to_a{0};
     std::atomic<std::size_t> largest{0};  // bytes of the largest datagram either way
+    std::atomic<bool> a_requested{false}, b_requested{false};  // sent 0xFA before any answer 0xF8
+    std::atomic<bool> answered{false};
     std::thread worker;
+
+    static constexpr u8 REQUEST_ON_WIRE = 0xFA ^ 0xAA, ANSWER_ON_WIRE = 0xF8 ^ 0xAA;
+    static constexpr auto BOTH_LISTENING = std::chrono::milliseconds(50);
+
+    struct Side {
+        std::vector<u8> held;  // the last advertisement held back
+        std::chrono::steady_clock::time_point held_at;
+    };
+    Side held_from_a, held_from_b;
+
+    void note(const std::vector<u8>& bytes, bool from_a) {
+        (from_a ? a_to_b : b_to_a) += bytes.size();
+        if (bytes.size() > largest) largest = bytes.size();
+        if (bytes.size() == 8 && bytes[0] == ANSWER_ON_WIRE) answered = true;
+        if (bytes.size() == 8 && bytes[0] == REQUEST_ON_WIRE && !answered) (from_a ? a_requested : b_requested) = true;
+    }
+
+    // True while the datagram is held back for the collision.
+    bool hold(const std::vector<u8>& bytes, bool from_a) {
+        if (!force_collision || bytes != std::vector<u8>{0x56}) return false;
+        Side& own = from_a ? held_from_a : held_from_b;
+        Side& other = from_a ? held_from_b : held_from_a;
+        own.held = bytes;
+        own.held_at = std::chrono::steady_clock::now();
+        if (other.held.empty() || own.held_at - other.held_at > BOTH_LISTENING) return true;
+        towards_b.send_to(b_port, held_from_a.held);
+        towards_a.send_to(a_port, held_from_b.held);
+        force_collision = false;
+        return true;
+    }
+
+    void pass_on(bool from_a) {
+        std::vector<u8> bytes = (from_a ? towards_a : towards_b).receive(0);
+        note(bytes, from_a);
+        if (hold(bytes, from_a)) return;
+        if (from_a) towards_b.send_to(b_port, bytes);
+        else towards_a.send_to(a_port, bytes);
+    }
 
     void start() {
         worker = std::thread([this] {
             while (!stop) {
                 pollfd waiting[2] = {{towards_a.handle, POLLIN, 0}, {towards_b.handle, POLLIN, 0}};
                 if (poll(waiting, 2, 50) <= 0) continue;
-                if (waiting[0].revents & POLLIN) {  // from a: pass it on to b
-                    std::vector<u8> bytes = towards_a.receive(0);
-                    a_to_b += bytes.size();
-                    if (bytes.size() > largest) largest = bytes.size();
-                    towards_b.send_to(b_port, bytes);
-                }
-                if (waiting[1].revents & POLLIN) {
-                    std::vector<u8> bytes = towards_b.receive(0);
-                    b_to_a += bytes.size();
-                    if (bytes.size() > largest) largest = bytes.size();
-                    towards_a.send_to(a_port, bytes);
-                }
+                if (waiting[0].revents & POLLIN) pass_on(true);
+                if (waiting[1].revents & POLLIN) pass_on(false);
             }
         });
     }
@@ -216,66 +252,87 @@ bool same_file_as_golden(const std::string& shot, const std::string& golden) {
     return !taken.empty() && taken == read_file(std::string(STEPWALKER_SOURCE_DIR) + "/tests/golden/exchange/" + golden);
 }
 
-// Both walkers, registered with a companion walking, press Connect on the menu (the demo
-// walker first) and meet over 127.0.0.1. Each saves the other's visit and a journal entry;
-// the run ends during the visit, 8 s or so after it began, on the frame of its third or
-// fourth step (each stays up two seconds), which the in-process meeting drew as goldens.
-TEST(IrLinkPrograms, TwoRegisteredWalkersMeet) {
+// The demo walker as a and the second walker as b, both registered with a companion walking,
+// each a program with --ir, their traffic through the relay. Centre opens the menu on
+// Connect, then connects.
+struct TwoWalkers {
     TemporaryFolder work, data;
-    copy_open_rom(work / "PWROM.bin");
     std::vector<u8> demo = read_file(build_path("demo-walker.bin"));
-    ASSERT_EQ(demo.size(), EEPROM_SIZE);
-    std::vector<u8> second = demo;
-    make_second_walker(second.data());
+    std::vector<u8> second;
+    std::vector<u8> a_after, b_after;
+    Relay relay;
 
-    auto walker = [&](const char* name, const char* script, int listen_port, int peer_port) {
+    TwoWalkers() {
+        copy_open_rom(work / "PWROM.bin");
+        second = demo;
+        if (second.size() == EEPROM_SIZE) make_second_walker(second.data());
+        write_file(work / "a.bin", demo);
+        write_file(work / "b.bin", second);
+        relay.a_port = free_port();
+        relay.b_port = free_port();
+    }
+
+    int start_walker(const std::string& name, const std::string& seconds, const std::string& script, int listen_port, int peer_port) {
         ProgramRun run;
-        run.arguments = {"--headless", "11", "--script", script, "--shot", std::string(name) + ".pgm",
-                         "--ir", link_text(listen_port, peer_port), std::string(name) + ".bin"};
+        run.arguments = {"--headless", seconds, "--script", script, "--shot", name + ".pgm",
+                         "--ir", link_text(listen_port, peer_port), name + ".bin"};
         run.working_directory = work.path();
         run.data_home = data.path();
         run.time_limit_seconds = 300;
-        return start_program(run, work / (std::string(name) + ".out"), work / (std::string(name) + ".err"));
-    };
-    // Centre opens the menu on Connect, then connects. The two programs start independently,
-    // and a walker advertises for about two and a half seconds: on a busy machine one program
-    // can start so much later than the other that they miss each other, so a run in which
-    // neither kept a visit is tried again with fresh walkers.
-    std::vector<u8> a_after, b_after;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        write_file(work / "a.bin", demo);
-        write_file(work / "b.bin", second);
-        std::filesystem::remove(work / "a.bin.state");
-        std::filesystem::remove(work / "b.bin.state");
-        int a_port = free_port(), b_port = free_port();
-        int a = walker("a", "1:E,1.2:,2:E,2.2:", a_port, b_port);
-        int b = walker("b", "1:E,1.2:,2.4:E,2.6:", b_port, a_port);
+        return start_program(run, work / (name + ".out"), work / (name + ".err"));
+    }
+
+    void run(const std::string& seconds, const std::string& script_a, const std::string& script_b) {
+        ASSERT_EQ(demo.size(), EEPROM_SIZE);
+        relay.start();
+        int a = start_walker("a", seconds, script_a, relay.a_port, relay.towards_a.port);
+        int b = start_walker("b", seconds, script_b, relay.b_port, relay.towards_b.port);
         ASSERT_EQ(wait_for_program(a), 0) << read_text_file(work / "a.err");
         ASSERT_EQ(wait_for_program(b), 0) << read_text_file(work / "b.err");
         a_after = read_file(work / "a.bin");
         b_after = read_file(work / "b.bin");
-        bool met = a_after.size() == EEPROM_SIZE && b_after.size() == EEPROM_SIZE &&
-                   (slice(a_after, PARTNER_HISTORY, VISIT_LENGTH) != slice(demo, PARTNER_HISTORY, VISIT_LENGTH) ||
-                    slice(b_after, PARTNER_HISTORY, VISIT_LENGTH) != slice(second, PARTNER_HISTORY, VISIT_LENGTH));
-        if (met) break;
+        ASSERT_EQ(a_after.size(), EEPROM_SIZE);
+        ASSERT_EQ(b_after.size(), EEPROM_SIZE);
     }
-    ASSERT_EQ(a_after.size(), EEPROM_SIZE);
-    ASSERT_EQ(b_after.size(), EEPROM_SIZE);
-    EXPECT_EQ(slice(a_after, PARTNER_HISTORY, VISIT_LENGTH), slice(second, VISIT_RECORD, VISIT_LENGTH)) << "a keeps b's visit";
-    EXPECT_EQ(slice(b_after, PARTNER_HISTORY, VISIT_LENGTH), slice(demo, VISIT_RECORD, VISIT_LENGTH)) << "b keeps a's visit";
-    EXPECT_GE(visit_entry(a_after, second), 0) << "a's journal names b";
-    EXPECT_GE(visit_entry(b_after, demo), 0) << "b's journal names a";
+
+    // Each saved the other's visit and a journal entry naming it.
+    void expect_met() const {
+        EXPECT_EQ(slice(a_after, PARTNER_HISTORY, VISIT_LENGTH), slice(second, VISIT_RECORD, VISIT_LENGTH)) << "a keeps b's visit";
+        EXPECT_EQ(slice(b_after, PARTNER_HISTORY, VISIT_LENGTH), slice(demo, VISIT_RECORD, VISIT_LENGTH)) << "b keeps a's visit";
+        EXPECT_GE(visit_entry(a_after, second), 0) << "a's journal names b";
+        EXPECT_GE(visit_entry(b_after, demo), 0) << "b's journal names a";
+    }
+};
+
+// The demo walker presses Connect first and the second walker 0.4 s later. They meet; the run
+// ends during the visit, 8 s or so after it began, on the frame of its third or fourth step
+// (each stays up two seconds), which the in-process meeting drew as goldens.
+TEST(IrLinkPrograms, TwoRegisteredWalkersMeet) {
+    TwoWalkers walkers;
+    ASSERT_NO_FATAL_FAILURE(walkers.run("11", "1:E,1.2:,2:E,2.2:", "1:E,1.2:,2.4:E,2.6:"));
+    walkers.expect_met();
 
     for (const char* name : {"a", "b"}) {
         SCOPED_TRACE(name);
         std::string prefix = std::string(name) == "a" ? "demo_visit_" : "second_visit_";
-        bool matched = same_file_as_golden(work / (std::string(name) + ".pgm"), prefix + "step3.pgm") ||
-                       same_file_as_golden(work / (std::string(name) + ".pgm"), prefix + "step4.pgm");
+        std::string shot = walkers.work / (std::string(name) + ".pgm");
+        bool matched = same_file_as_golden(shot, prefix + "step3.pgm") || same_file_as_golden(shot, prefix + "step4.pgm");
         if (!matched)
             write_file(std::string(STEPWALKER_SOURCE_DIR) + "/tests/golden/exchange/" + name + "_program.actual.pgm",
-                       read_file(work / (std::string(name) + ".pgm")));
+                       read_file(shot));
         EXPECT_TRUE(matched) << "the screenshot is written beside the goldens as " << name << "_program.actual.pgm";
     }
+}
+
+// Both press Connect at the same moment of their scripts, and the relay makes their requests
+// collide. Each then waits at random before it advertises again, deaf while it waits, so
+// the first to advertise is heard by the other, which asks; they meet.
+TEST(IrLinkPrograms, TwoWalkersWhoseRequestsCollideStillMeet) {
+    TwoWalkers walkers;
+    walkers.relay.force_collision = true;
+    ASSERT_NO_FATAL_FAILURE(walkers.run("14", "1:E,1.2:,2:E,2.2:", "1:E,1.2:,2:E,2.2:"));
+    EXPECT_TRUE(walkers.relay.a_requested && walkers.relay.b_requested) << "both asked: the requests collided";
+    walkers.expect_met();
 }
 
 }  // namespace
