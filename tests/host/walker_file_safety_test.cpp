@@ -351,7 +351,7 @@ TEST(StateCheck, EveryFieldOutsideItsRangeIsRefused) {
     const DamagedField cases[] = {
         {"page", [](Machine& m) { m.lcd.page = 16; }},
         {"command_length", [](Machine& m) { m.lcd.command_length = 3; }},
-        {"display_on", [](Machine& m) { m.lcd.display_on = 2; }},
+        {"display_on", [](Machine& m) { m.lcd.display_on = 4; }},  // bit 1 of its byte is the reverse flag
         {"quarter_phase", [](Machine& m) { m.quarter_phase = 4; }},
         {"clock_second", [](Machine& m) { m.clock_second = 0x60; }},
         {"clock_minute", [](Machine& m) { m.clock_minute = 0x1A; }},
