@@ -180,7 +180,7 @@ void fuzz_ir_stream(const u8* bytes, std::size_t count) {
     std::unique_ptr<PipedWalker> walker = piped_demo_walker();
     Machine& machine = *walker->machine;
     start_connect(machine);
-    if (!walker->peer.connect(2000) || ram_read(machine, ram::ir_link_state) != LINK_RESPONDER)
+    if (!walker->peer.connect(2000).get() || ram_read(machine, ram::ir_link_state) != LINK_RESPONDER)
         __builtin_trap();  // the demo walker must always accept the peer
     // The peer is done: from here on the machine is stepped directly.
     take_ir_bytes(machine);
