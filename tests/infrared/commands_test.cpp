@@ -522,19 +522,19 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ClockSet,
     ::testing::Values(
         ClockSetCase{"peer_record",
-                     [](PeerSession& peer, const std::vector<u8>& record) { return peer.send_peer_record(0x32, record); },
+                     [](PeerSession& peer, const std::vector<u8>& record) { return peer.send_peer_record(0x32, record).get(); },
                      screen::home},
         ClockSetCase{"walk_start",
                      [](PeerSession& peer, const std::vector<u8>& record) {
-                         return peer.send_peer_record(0x52, record) && peer.start_walk();
+                         return peer.send_peer_record(0x52, record).get() && peer.start_walk().get();
                      },
                      screen::comm_arrival},
         ClockSetCase{"event_offer",
                      [](PeerSession& peer, const std::vector<u8>& record) {
                          std::vector<u8> offer = record;
                          offer[90] = 21;  // an event the demo walker has not received
-                         std::optional<PeerPacket> reply = peer.offer_event(0xA4, offer);
-                         return reply && reply->cmd == 0xA4 && peer.give_special_gift(0xC0);
+                         std::optional<PeerPacket> reply = peer.offer_event(0xA4, offer).get();
+                         return reply && reply->cmd == 0xA4 && peer.give_special_gift(0xC0).get();
                      },
                      screen::comm_gift}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -298,13 +298,13 @@ TEST(PeerProgram, AWalkStartWithAClockRunsTheArrivalHome) {
     int program = start_demo_walker(work, data, "30", "1:E,1.2:,2:E,2.2:", walker_port, peer_link.local_port());
 
     PeerSession peer(peer_link, {0x21, 0x43, 0x65, 0x87});
-    ASSERT_TRUE(peer.connect(120000)) << "the walker never advertised";
+    ASSERT_TRUE(peer.connect(120000).get()) << "the walker never advertised";
     std::vector<u8> record(104, 0);
     record[91] = 0xFF;                                     // the day start stays
     const u32 clock = 86400 * 40 + 9 * 3600 + 30 * 60;  // 09:30
     for (int i = 0; i < 4; ++i) record[96 + i] = static_cast<u8>(clock >> (24 - 8 * i));
-    ASSERT_TRUE(peer.send_peer_record(0x52, record));
-    ASSERT_TRUE(peer.start_walk());
+    ASSERT_TRUE(peer.send_peer_record(0x52, record).get());
+    ASSERT_TRUE(peer.start_walk().get());
     peer.end();
     ASSERT_EQ(wait_for_program(program), 0) << read_text_file(work / "err.txt");
 
