@@ -16,7 +16,7 @@
 #include "host/command_line.h"
 #include "host/input_script.h"
 #include "host/ir_link.h"
-#include "host/save_state.h"
+#include "frontend/state_check.h"
 #include "support/ir_wiring.h"
 #include "support/test_machine.h"
 
@@ -92,11 +92,9 @@ void poll_walker(Machine& machine) {
 void fuzz_save_state(const u8* bytes, std::size_t count) {
     auto machine = make_test_machine();
     std::memcpy(machine->eeprom, demo_image().data(), EEPROM_SIZE);
-    StateVerdict verdict = check_state(bytes, count, machine->eeprom);
-    // A state of another image is still worth running: read its core alone, as an older state.
-    if (verdict == StateVerdict::other_eeprom) verdict = check_state(bytes, state_length(), machine->eeprom);
-    if (verdict != StateVerdict::usable) return;
-    load_state(*machine, bytes);
+    // Whatever image the state names, its fields alone decide whether it runs here.
+    if (check_state_fields(bytes, count).verdict != StateVerdict::usable) return;
+    restore_state(*machine, bytes);
     for (int step = 0; step < STATE_RUN_STEPS; ++step) {
         apply_input_byte(*machine, static_cast<u8>(step * 37));
         firmware_tick(*machine, STEP_MS);
