@@ -179,10 +179,11 @@ EMSCRIPTEN_KEEPALIVE const char* walker_boot_reason() { return boot_reason; }
 EMSCRIPTEN_KEEPALIVE u32 walker_save_state() { return static_cast<u32>(save_state_with_trailer(machine, transfer_buffer)); }
 
 // Runs device time forward by real milliseconds; the fractions of a tick carry over, so the
-// walker's clock keeps real time however the page slices it.
+// walker's clock keeps real time however the page slices it, and a wait inside a pass is
+// paid back in real time before device time goes on.
 EMSCRIPTEN_KEEPALIVE void walker_run_real_time(double elapsed_ms) {
-    u32 whole_ms = real_time_step(real_time, elapsed_ms);
-    tick_with_buttons(whole_ms);
+    show_buttons();
+    run_real_time(real_time, machine, elapsed_ms);
 }
 
 // One firmware tick of exactly `elapsed_ms`, as the headless runner takes them.
