@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "inspect_fixture.h"
 #include "program_run.h"
@@ -150,6 +153,53 @@ TEST_F(InspectProgram, BadArgumentsAndUnreadableFilesGiveOneLineAndStatusOne) {
     ProgramResult help = inspect({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: stepwalker-inspect FILE.bin", 0), 0u) << help.out;
+}
+
+// The pictures never go over a file the inspector reads (by any name), nor over any existing
+// file that isn't a PNG; an older PNG of pictures is replaced.
+TEST_F(InspectProgram, PicturesGoOnlyWhereNothingIsLost) {
+    const std::vector<u8> walker = demo_walker_image();
+    write_file(work / "walker.bin", walker);
+    write_file(work / "walker.bin.bak", walker);
+    copy_open_rom(work / "myrom.bin");
+    std::filesystem::create_directories(data / "stepwalker");
+    copy_open_rom(data / "stepwalker/PWROM.bin");
+    write_file(work / "notes.txt", {'h', 'i', '\n'});
+    ASSERT_EQ(symlink("walker.bin", (work / "link.png").c_str()), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* kept;
+        const char* in_error;
+    } cases[] = {
+        {{"walker.bin", "--rom", "myrom.bin", "--pictures", "myrom.bin"}, "myrom.bin", "reads it"},
+        {{"walker.bin", "--pictures", data / "stepwalker/PWROM.bin"}, "", "reads it"},
+        {{"walker.bin", "--pictures", "./walker.bin"}, "walker.bin", "reads it"},
+        {{"walker.bin", "--pictures", "link.png"}, "walker.bin", "reads it"},
+        {{"walker.bin", "--pictures", "walker.bin.state"}, "", "reads it"},
+        {{"walker.bin", "--pictures", "walker.bin.bak"}, "walker.bin.bak", "isn't a PNG"},
+        {{"walker.bin", "--pictures", "notes.txt"}, "notes.txt", "isn't a PNG"},
+        {{"walker.bin", "--pictures", "."}, "", "is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        std::vector<u8> before = *c.kept ? read_file(work / c.kept) : std::vector<u8>{};
+        ProgramResult result = inspect(c.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "") << "refused before any report";
+        EXPECT_EQ(count_lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find("won't write the pictures over"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.in_error), std::string::npos) << result.err;
+        if (*c.kept) {
+            EXPECT_EQ(read_file(work / c.kept), before);
+        }
+    }
+    EXPECT_FALSE(file_exists(work / "walker.bin.state"));
+    EXPECT_EQ(read_file(data / "stepwalker/PWROM.bin").size(), 49152u);
+
+    ASSERT_EQ(inspect(with_rom({"walker.bin", "--pictures", "again.png"})).status, 0);
+    std::vector<u8> png = read_file(work / "again.png");
+    EXPECT_EQ(inspect(with_rom({"walker.bin", "--pictures", "again.png"})).status, 0) << "an older PNG is replaced";
+    EXPECT_EQ(read_file(work / "again.png"), png);
 }
 
 TEST_F(InspectProgram, PicturesAreALabelledPngOfTheWalkersPictures) {

@@ -75,7 +75,8 @@ TEST(InspectSignature, FormattedBlankForeignOrNotChecked) {
     std::vector<u8> blank(EEPROM_SIZE, 0xFF);
     std::vector<u8> blank_but_one = blank;
     blank_but_one[0x9000] = 0;
-    RomSignature no_rom{std::nullopt, "no ROM found"};
+    RomSignature no_rom;
+    no_rom.source = "no ROM found";
     struct Case {
         const char* name;
         const std::vector<u8>& image;

@@ -35,23 +35,29 @@ std::string installed_rom_path() {
 }
 
 bool find_rom_signature(const std::optional<std::string>& rom_option, RomSignature& signature, std::string& error) {
+    signature.paths_tried.clear();
     if (rom_option) {
+        signature.paths_tried.push_back(*rom_option);
         RomCandidate rom = verify_rom_file(*rom_option);
         if (rom.verdict != RomVerdict::valid) {
             error = *rom_option + " " + verdict_words(rom.verdict);
             return false;
         }
-        signature = {signature_of(rom), *rom_option};
+        signature.bytes = signature_of(rom);
+        signature.source = *rom_option;
         return true;
     }
     for (const std::string& path : {installed_rom_path(), std::string("PWROM.bin")}) {
         if (path.empty()) continue;
+        signature.paths_tried.push_back(path);
         RomCandidate rom = verify_rom_file(path);
         if (rom.verdict == RomVerdict::valid) {
-            signature = {signature_of(rom), path};
+            signature.bytes = signature_of(rom);
+            signature.source = path;
             return true;
         }
     }
-    signature = {std::nullopt, "no ROM found (give --rom PATH)"};
+    signature.bytes = std::nullopt;
+    signature.source = "no ROM found (give --rom PATH)";
     return true;
 }
