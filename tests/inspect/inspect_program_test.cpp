@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "firmware/timing/time_base.h"
+#include "host/save_state.h"
 #include "inspect_fixture.h"
 #include "program_run.h"
 #include "support/test_machine.h"
@@ -85,6 +87,38 @@ TEST_F(InspectProgram, AWalkerThatWalkedAnHourShowsItsStepsAndJournal) {
     EXPECT_EQ(text.status, 0);
     EXPECT_NE(text.out.find("Counters (live, from the save state)"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("hourly entry"), std::string::npos);
+}
+
+// The inspector calls a state live exactly when the program restores it at its next start.
+TEST_F(InspectProgram, TheInspectorAndTheProgramAgreeOnTheSaveState) {
+    write_file(work / "walker.bin", demo_walker_image());
+    ASSERT_EQ(walk("2", "0:W").status, 0);
+    ProgramResult restored = inspect(with_rom({"walker.bin"}));
+    EXPECT_EQ(restored.status, 0) << restored.out;
+    EXPECT_NE(restored.out.find("the live counters"), std::string::npos) << restored.out;
+
+    // The same running walker with its next quarter-second event three days ahead.
+    auto machine = machine_with_image(read_file(work / "walker.bin"));
+    std::vector<u8> state = read_file(work / "walker.bin.state");
+    load_state(*machine, state.data());
+    machine->next_quarter = machine->now + 3 * 86400 * TICKS_PER_SECOND;
+    write_file(work / "walker.bin.state", state_file_bytes(*machine));
+    ProgramResult refused = inspect(with_rom({"walker.bin"}));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out.find("the live counters"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.err.find("won't restore the save state"), std::string::npos) << refused.err;
+    ProgramResult started = walk("0.5", "");
+    EXPECT_NE(started.err.find("booting fresh"), std::string::npos) << started.err;
+    EXPECT_EQ(inspect(with_rom({"walker.bin"})).status, 0) << "the state the program saved since";
+}
+
+// A walker the program formats itself holds records it never wrote yet: none is damage.
+TEST_F(InspectProgram, AWalkerTheProgramFormattedIsClean) {
+    ASSERT_EQ(walk("1", "").status, 0);
+    ProgramResult result = inspect(with_rom({"walker.bin"}));
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("DAMAGED"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Problems: none"), std::string::npos) << result.out;
 }
 
 TEST_F(InspectProgram, TheInstalledRomIsFoundWithoutBeingToldWhere) {

@@ -11,9 +11,13 @@
 #include "firmware/journal/event_journal.h"
 #include "firmware/journal/walk_records.h"
 #include "firmware/journal/walk_data.h"
+#include "firmware/timing/bookkeeping.h"
+#include "firmware/timing/cold_boot.h"
+#include "firmware/timing/time_base.h"
 #include "inspect_fixture.h"
 #include "tools/inspect/report_json.h"
 #include "tools/inspect/report_text.h"
+#include "tools/inspect/report_words.h"
 
 namespace {
 
@@ -178,6 +182,52 @@ TEST(InspectRecords, ADamagedStatusBlockLeavesCountersOfFFBytes) {
     EXPECT_EQ(json["problems"][0], "2 damaged record copies");
 }
 
+// A record whose two copies are erased is one the walker never wrote: a fresh walker has no
+// hourly check, owner, display start-up or commit marker until a peer, a walk or the first
+// hour writes them, and reads 0xFF bytes, as it would from an erased record. Only a copy that was written and no longer sums
+// right is damage.
+TEST(InspectRecords, NeverWrittenIsToldApartFromDamaged) {
+    auto fresh = machine_with_image(std::vector<u8>(EEPROM_SIZE, 0xFF));
+    cold_boot(*fresh);  // formats the blank walker as the program does
+    std::vector<u8> without_display = demo_walker_image();
+    std::fill_n(without_display.begin() + DISPLAY_SCRIPT_RECORD.primary, DISPLAY_SCRIPT_RECORD.length + 1, 0xFF);
+    std::fill_n(without_display.begin() + DISPLAY_SCRIPT_RECORD.secondary, DISPLAY_SCRIPT_RECORD.length + 1, 0xFF);
+    std::vector<u8> half_erased = demo_walker_image();
+    std::fill_n(half_erased.begin() + DISPLAY_SCRIPT_RECORD.secondary, DISPLAY_SCRIPT_RECORD.length + 1, 0xFF);
+    struct Case {
+        const char* name;
+        std::vector<u8> image;
+        std::vector<const char*> never_written;
+        int damaged;
+    } cases[] = {
+        {"formatted by the walker", image_of(*fresh), {"hourly check", "owner", "display start-up", "commit marker"}, 0},
+        {"registered without display settings", without_display, {"display start-up"}, 0},
+        {"one copy erased", half_erased, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkerReport report = inspect_image(c.image);
+        std::vector<const char*> never_written;
+        for (const RecordCheck& r : report.records)
+            if (r.never_written) never_written.push_back(r.name);
+        EXPECT_EQ(std::vector<std::string>(never_written.begin(), never_written.end()),
+                  std::vector<std::string>(c.never_written.begin(), c.never_written.end()));
+        EXPECT_EQ(report.damaged_copies(), c.damaged);
+        EXPECT_EQ(report.has_problems(), c.damaged > 0) << joined(report.problems(), "; ");
+        std::string text = text_report(report);
+        EXPECT_EQ(text.find("DAMAGED") != std::string::npos, c.damaged > 0) << text;
+        EXPECT_EQ(text.find("never written") != std::string::npos, !c.never_written.empty()) << text;
+        nlohmann::json json = nlohmann::json::parse(json_report(report));
+        EXPECT_EQ(json["records"][2]["never_written"], c.never_written.size() > 0);
+    }
+    // The fresh walker has no owner and no route: the report says so instead of showing 0xFF ids.
+    WalkerReport fresh_report = inspect_image(image_of(*fresh));
+    std::string text = text_report(fresh_report);
+    EXPECT_NE(text.find("none: the owner record was never written"), std::string::npos) << text;
+    EXPECT_NE(text.find("none: no walk was ever sent"), std::string::npos) << text;
+    EXPECT_EQ(nlohmann::json::parse(json_report(fresh_report))["route"]["sent"], false);
+}
+
 // ---- journal and holdings, written by the firmware ----
 
 struct FirmwareWrites : ::testing::Test {
@@ -292,12 +342,16 @@ TEST(InspectPartners, RecordsInUseNewestFirstAndTheLastVisit) {
     std::vector<u8> image = demo_walker_image();
     const u32 first = 0xDE24, length = 548;
     // Record 0: a partner met today (its owner record in bytes 8–47); record 3: one met on an
-    // earlier day (the day change wrote 0xFF over those bytes).
+    // earlier day (the day change wrote 0xFF over those bytes; its other bytes are still there).
     image[first + 8] = 0x12;
     image[first + 9] = 0x34;
     for (u32 i = 0; i < 3; ++i) image[first + 12 + i] = static_cast<u8>("KAI"[i]);
     for (u32 i = 8; i < 48; ++i) image[first + 3 * length + i] = 0xFF;
-    image[0xF6C0 + 3] = 200;  // the last partner's steps that day
+    image[first + 3 * length + 100] = 0x40;
+    // The summary of the last partner: its steps that day, its companion and route.
+    image[0xF6C0 + 3] = 200;
+    image[0xF6C0 + 15] = 0x21;
+    for (u32 i = 0; i < 5; ++i) image[0xF6C0 + 16 + i] = static_cast<u8>("BROOK"[i]);
     WalkerReport report = inspect_image(image);
     ASSERT_EQ(report.partners.size(), 2u);
     EXPECT_EQ(report.partners[0].index, 0);
@@ -308,6 +362,31 @@ TEST(InspectPartners, RecordsInUseNewestFirstAndTheLastVisit) {
     EXPECT_FALSE(report.partners[1].met_today);
     ASSERT_TRUE(report.last_visit.has_value());
     EXPECT_EQ(report.last_visit->today_steps, 200u);
+    EXPECT_EQ(report.last_visit->companion_id, 0x0021);
+    EXPECT_EQ(report.last_visit->route_label, "BROOK");
+    EXPECT_NE(text_report(report).find("last partner: companion 0x0021 on \"BROOK\""), std::string::npos);
+}
+
+// A walker that never met another holds no visit, whatever else lies in those areas: the day
+// change writes 0xFF over bytes 8–47 of all ten records, and a walk's data is staged through
+// 0xD700–0xFFFF, which leaves picture bytes where a visitor's pictures and summary go.
+TEST(InspectPartners, AWalkerThatNeverMetAnotherShowsNoVisit) {
+    auto walker = machine_with_image(demo_walker_image());
+    Machine& m = *walker;
+    cold_boot(m);
+    set_ram_bits(m, ram::clock_change_flags, CLOCK_CHANGE_DAY);
+    run_bookkeeping(m);
+    ASSERT_EQ(m.eeprom[0xDE24 + 8], 0xFF) << "the day changed";
+    std::vector<u8> staged = image_of(m);
+    for (u32 i = 0; i < 0x300; ++i) staged[0xF400 + i] = static_cast<u8>(i % 7 == 0 ? 0xF0 : i % 5 == 0 ? 0x40 : 0);
+    for (const std::vector<u8>& image : {image_of(m), staged}) {
+        WalkerReport report = inspect_image(image);
+        EXPECT_TRUE(report.partners.empty());
+        EXPECT_FALSE(report.last_visit.has_value());
+        std::string text = text_report(report);
+        EXPECT_EQ(text.find("last partner"), std::string::npos) << text;
+        EXPECT_TRUE(nlohmann::json::parse(json_report(report))["last_visit"].is_null());
+    }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ int route_creature_index(const Route& route, u16 id) {
 
 Route decode_route(const ImageView& image, bool variant) {
     Route route;
+    route.sent = !image.all_equal(walk_data::route_block, walk_data::route_block_length, 0xFF);
     route.variant = variant;
     route.label = image.text(walk_data::route_block + ROUTE_LABEL, ROUTE_LABEL_LENGTH);
     for (int i = 0; i < 10; ++i) route.item_ids[i] = image.be16(walk_data::route_item_ids + 2 * i);

@@ -103,7 +103,7 @@ std::string clock_words(u32 clock_seconds) {
 
 std::vector<JournalEntry> decode_journal(const ImageView& image, u8 next, const Route& route) {
     std::vector<JournalEntry> entries;
-    int first = next < JOURNAL_RING ? next : 0;
+    int first = next % JOURNAL_RING;  // the walker wraps a position outside the ring
     for (int step = 0; step < JOURNAL_RING; ++step) {
         int index = (first + step) % JOURNAL_RING;
         u32 base = JOURNAL_FIRST_ENTRY + ENTRY_LENGTH * index;

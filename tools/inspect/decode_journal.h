@@ -10,7 +10,7 @@
 #include "tools/inspect/walker_report.h"
 
 // `next` is the entry written next (journal_next); it starts the oldest-first order. A value
-// outside the ring is reported by the caller and the entries are listed in ring order.
+// outside the ring is taken modulo 23, as the walker's writer takes it.
 std::vector<JournalEntry> decode_journal(const ImageView& image, u8 next, const Route& route);
 
 // The kind in words, for every kind byte (unknown kinds say so).

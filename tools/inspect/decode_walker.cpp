@@ -1,7 +1,11 @@
 #include "tools/inspect/decode_walker.h"
 
+#include <memory>
+
 #include "device/address_access.h"
 #include "device/ram_map.h"
+#include "frontend/state_format.h"
+#include "tools/inspect/state_use.h"
 
 namespace {
 
@@ -65,13 +69,31 @@ Counters decode_counters(const std::vector<u8>& block) {
     return counters;
 }
 
-LiveState decode_live_state(const WalkerFiles& files) {
+LiveState decode_live_state(const WalkerFiles& files, const RomSignature& rom) {
     LiveState live;
-    live.status = files.state_status;
     live.path = files.state_path;
-    live.bytes = files.state_bytes;
-    if (live.status != LiveState::Status::read) return live;
-    const Machine& m = *files.state;
+    live.bytes = files.state.size();
+    switch (files.state_file) {
+    case WalkerFiles::StateFile::absent: return live;
+    case WalkerFiles::StateFile::unreadable: live.status = LiveState::Status::unreadable; return live;
+    case WalkerFiles::StateFile::read: break;
+    }
+    if (!is_readable_state(files.state.data(), files.state.size())) {
+        live.status = LiveState::Status::unreadable;
+        return live;
+    }
+    StateUse use = state_use_at_start(files.state, files.eeprom.data(), rom.window.empty() ? nullptr : rom.window.data());
+    if (!use.restored) {
+        live.status = LiveState::Status::refused;
+        live.reason = use.reason;
+        return live;
+    }
+    // Into a scratch record of our own, as the program restores it.
+    auto restored = std::make_unique<Machine>();
+    std::vector<u8> bytes = files.state;
+    transfer_state(StateDirection::buffer_to_machine, bytes.data(), *restored);
+    const Machine& m = *restored;
+    live.status = LiveState::Status::read;
     std::vector<u8> block(ram::status_block_length);
     for (u16 i = 0; i < ram::status_block_length; ++i) block[i] = ram_read(m, static_cast<u16>(ram::status_block + i));
     live.counters = decode_counters(block);

@@ -55,7 +55,8 @@ void print_inspect_help(std::FILE* stream) {
         "Shows what a walker's EEPROM file holds: whether it is formatted for the ROM, its owner,\n"
         "companion and route, steps and watts, the seven-day history, what it caught, found and\n"
         "received, the event journal, the partner history, special flags and which redundant\n"
-        "records are damaged. The live counters come from FILE.bin.state when it is there.\n"
+        "records are damaged. The live counters come from FILE.bin.state when the program would\n"
+        "restore it.\n"
         "It only reads: neither file is ever written.\n"
         "\n"
         "  --json            the same report as one JSON document (fields: see the README)\n"
@@ -66,7 +67,7 @@ void print_inspect_help(std::FILE* stream) {
         "  -h, --help        this text\n"
         "\n"
         "Exit status: 0 the walker is fine; 2 the report lists problems (damaged records, a file\n"
-        "of the wrong size, a walker not formatted for the ROM, an unreadable save state);\n"
+        "of the wrong size, a walker not formatted for the ROM, a save state the program won't use);\n"
         "1 nothing could be reported (bad arguments, an unreadable file, pictures not written).\n",
         stream);
 }

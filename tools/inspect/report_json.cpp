@@ -42,6 +42,7 @@ Json file_json(const WalkerReport& report) {
                        {"rom", s.rom_path}};
     Json state = {{"status", state_status_key(report.live.status)}, {"path", report.live.path}};
     if (report.live.status != LiveState::Status::absent) state["bytes"] = report.live.bytes;
+    if (report.live.status == LiveState::Status::refused) state["reason"] = report.live.reason;
     return {{"file",
              {{"path", report.file.path},
               {"bytes_read", report.file.bytes_read},
@@ -123,6 +124,7 @@ Json records_json(const WalkerReport& report) {
                            {"primary_valid", r.primary_valid},
                            {"secondary_valid", r.secondary_valid},
                            {"copies_differ", r.copies_differ},
+                           {"never_written", r.never_written},
                            {"used", copy_used_key(r.used)}});
     }
     return records;
@@ -151,7 +153,7 @@ Json walker_json(const WalkerReport& report) {
               {"peer_walk_number", id.peer_walk_number},
               {"walk_number", id.walk_number}}},
             {"companion", creature_json(route.companion)},
-            {"route", {{"label", route.label}, {"variant", route.variant}, {"creatures", creatures}, {"item_ids", route.item_ids}}},
+            {"route", {{"sent", route.sent}, {"label", route.label}, {"variant", route.variant}, {"creatures", creatures}, {"item_ids", route.item_ids}}},
             {"counters", live_json(report)},
             {"saved_counters", counters_json(report.saved)},
             {"daily_steps", report.daily_steps},

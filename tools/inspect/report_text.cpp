@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "device/eeprom_routines.h"
 #include "tools/inspect/decode_journal.h"
+#include "tools/inspect/record_checks.h"
 #include "tools/inspect/report_words.h"
 
 namespace {
@@ -61,6 +63,10 @@ void file_section(TextReport& text, const WalkerReport& report) {
         text.line("Save state", report.live.path + " isn't a save state this version reads (" +
                                     std::to_string(report.live.bytes) + " bytes): not used");
         break;
+    case LiveState::Status::refused:
+        text.line("Save state", report.live.path + ": the program won't restore it (" + report.live.reason +
+                                    ") and starts the walker from its EEPROM: not used");
+        break;
     case LiveState::Status::absent: text.line("Save state", "none: the counters are the EEPROM's, as last saved"); break;
     }
 }
@@ -68,8 +74,16 @@ void file_section(TextReport& text, const WalkerReport& report) {
 void walker_section(TextReport& text, const WalkerReport& report) {
     text.line("Registered", yes_no(is_registered(report)) + (companion_walks(report) ? "; a companion walks" : ""));
     const Owner& owner = report.owner;
-    text.line("Owner", quoted_or(owner.name, "(no name)") + ", number " + hex16(owner.number) + ", serial " +
-                           hex32(owner.serial));
+    if (find_record(report.records, IDENTITY_IMAGE_RECORD.primary)->never_written)
+        text.line("Owner", "none: the owner record was never written");
+    else
+        text.line("Owner", quoted_or(owner.name, "(no name)") + ", number " + hex16(owner.number) + ", serial " +
+                               hex32(owner.serial));
+    if (!report.route.sent) {
+        text.line("Companion", "none");
+        text.line("Route", "none: no walk was ever sent");
+        return;
+    }
     text.line("Companion", creature_words(report.route.companion));
     text.line("Route", quoted_or(report.route.label, "(no label)") +
                            (report.route.variant ? ", variant picture" : ", normal picture"));
@@ -134,9 +148,11 @@ void holdings_section(TextReport& text, const WalkerReport& report) {
 
 void journal_section(TextReport& text, const WalkerReport& report) {
     text.heading("Journal (oldest first)");
-    if (report.journal_position_out_of_range)
-        text.more("the position of the next entry is " + std::to_string(*report.journal_position_out_of_range) +
-                  ", outside 0-22: listed in ring order");
+    if (report.journal_position_out_of_range) {
+        int position = *report.journal_position_out_of_range;
+        text.more("the position byte is " + std::to_string(position) + ", outside 0-22: the walker writes the next entry at " +
+                  std::to_string(position % JOURNAL_RING));
+    }
     if (report.journal.empty()) text.more("no entries");
     for (const JournalEntry& e : report.journal) {
         char index[8];

@@ -77,12 +77,14 @@ const char* state_status_key(LiveState::Status status) {
     switch (status) {
     case LiveState::Status::read: return "read";
     case LiveState::Status::unreadable: return "unreadable";
+    case LiveState::Status::refused: return "refused";
     case LiveState::Status::absent: break;
     }
     return "absent";
 }
 
 std::string record_outcome_words(const RecordCheck& record) {
+    if (record.never_written) return "never written (a fresh walker has none yet): the walker reads 0xFF bytes";
     if (record.primary_valid && record.secondary_valid) {
         return record.copies_differ ? "both copies valid but different: the primary is used" : "both copies valid";
     }

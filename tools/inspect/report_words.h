@@ -15,7 +15,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 const char* formatting_key(Formatting verdict);  // JSON: "ours", "blank", "foreign", "not_checked"
 std::string formatting_words(const SignatureCheck& check);
 const char* copy_used_key(CopyUsed used);  // "primary", "secondary", "neither"
-const char* state_status_key(LiveState::Status status);  // "absent", "unreadable", "read"
+const char* state_status_key(LiveState::Status status);  // "absent", "unreadable", "refused", "read"
 
 // What the walker would do with the record on its next read, in words.
 std::string record_outcome_words(const RecordCheck& record);

@@ -8,10 +8,12 @@ namespace {
 
 constexpr u16 ROM_SIGNATURE = 0xBF98;
 
-std::array<u8, 8> signature_of(const RomCandidate& rom) {
+void take_rom(const RomCandidate& rom, const std::string& path, RomSignature& signature) {
     std::array<u8, 8> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = rom.image[ROM_SIGNATURE + i];
-    return bytes;
+    signature.bytes = bytes;
+    signature.source = path;
+    signature.window.assign(rom.image.begin() + ROM_WINDOW_START, rom.image.begin() + ROM_WINDOW_START + ROM_WINDOW_SIZE);
 }
 
 const char* verdict_words(RomVerdict verdict) {
@@ -43,8 +45,7 @@ bool find_rom_signature(const std::optional<std::string>& rom_option, RomSignatu
             error = *rom_option + " " + verdict_words(rom.verdict);
             return false;
         }
-        signature.bytes = signature_of(rom);
-        signature.source = *rom_option;
+        take_rom(rom, *rom_option, signature);
         return true;
     }
     for (const std::string& path : {installed_rom_path(), std::string("PWROM.bin")}) {
@@ -52,12 +53,12 @@ bool find_rom_signature(const std::optional<std::string>& rom_option, RomSignatu
         signature.paths_tried.push_back(path);
         RomCandidate rom = verify_rom_file(path);
         if (rom.verdict == RomVerdict::valid) {
-            signature.bytes = signature_of(rom);
-            signature.source = path;
+            take_rom(rom, path, signature);
             return true;
         }
     }
     signature.bytes = std::nullopt;
+    signature.window.clear();
     signature.source = "no ROM found (give --rom PATH)";
     return true;
 }

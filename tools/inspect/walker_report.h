@@ -36,9 +36,10 @@ struct RecordCheck {
     bool primary_valid = false;
     bool secondary_valid = false;
     bool copies_differ = false;  // both valid, bytes not equal
+    bool never_written = false;  // both copies and their checksums erased (0xFF): not damage
     CopyUsed used = CopyUsed::neither;
     std::vector<u8> bytes;  // what the walker loads: the copy used, or 0xFF when neither is valid
-    bool damaged() const { return !primary_valid || !secondary_valid; }
+    int damaged_copies() const { return never_written ? 0 : !primary_valid + !secondary_valid; }
 };
 
 // The status block: 24 bytes at 0x0156 in the EEPROM, RAM 0xF780 in a running walker.
@@ -54,11 +55,14 @@ struct Counters {
     u8 settings_byte = 0;
 };
 
-// The running device from the save state beside the file.
+// The running device from the save state beside the file, when the program would restore it.
 struct LiveState {
-    enum class Status { absent, unreadable, read } status = Status::absent;
+    // unreadable: not a state this version reads; refused: the program's own check turns it
+    // down at the next start (which then starts the walker from its EEPROM) for `reason`.
+    enum class Status { absent, unreadable, refused, read } status = Status::absent;
     std::string path;
     std::size_t bytes = 0;
+    std::string reason;
     Counters counters;
     u32 today_steps = 0;
     u16 event_steps = 0;
@@ -99,6 +103,7 @@ struct Identity {
 };
 
 struct Route {
+    bool sent = false;         // false while the route block is erased: no walk was ever sent
     CreatureRecord companion;  // the companion record, bytes 0–15 of the route block
     std::string label;         // bytes 16–37 as text, empty when not printable
     bool variant = false;      // settings bit 0: the variant picture and name
