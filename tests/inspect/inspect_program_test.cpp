@@ -250,6 +250,17 @@ TEST_F(InspectProgram, PicturesAreALabelledPngOfTheWalkersPictures) {
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     EXPECT_EQ(image.width, 1000u);
     EXPECT_GT(image.height, 400u) << "owner, route, companion, creatures and ten items";
+    // The labels are drawn large enough to read at 1×: the first heading's ink spans at least
+    // 12 rows (the font's 7 rows, doubled).
+    const u8 heading_ink[3] = {0x80, 0x20, 0x20};
+    int first_row = -1, last_row = -1;
+    for (u32 y = 0; y < 60; ++y)
+        for (u32 x = 0; x < 300; ++x)
+            if (std::memcmp(&pixels[(y * image.width + x) * 3], heading_ink, 3) == 0) {
+                if (first_row < 0) first_row = static_cast<int>(y);
+                last_row = static_cast<int>(y);
+            }
+    EXPECT_GE(last_row - first_row + 1, 12) << "heading rows " << first_row << "-" << last_row;
     // Every one of the four display levels shows up (the pictures are drawn, not left blank).
     const u8 levels[4][3] = {{0xDC, 0xE4, 0xCC}, {0xA4, 0xB0, 0x94}, {0x5C, 0x68, 0x54}, {0x1C, 0x24, 0x1C}};
     for (const auto& level : levels) {

@@ -15,6 +15,8 @@
 #include "firmware/timing/cold_boot.h"
 #include "firmware/timing/time_base.h"
 #include "inspect_fixture.h"
+#include "program_run.h"
+#include "tools/inspect/picture_sheet.h"
 #include "tools/inspect/report_json.h"
 #include "tools/inspect/report_text.h"
 #include "tools/inspect/report_words.h"
@@ -379,6 +381,8 @@ TEST(InspectPartners, AWalkerThatNeverMetAnotherShowsNoVisit) {
     ASSERT_EQ(m.eeprom[0xDE24 + 8], 0xFF) << "the day changed";
     std::vector<u8> staged = image_of(m);
     for (u32 i = 0; i < 0x300; ++i) staged[0xF400 + i] = static_cast<u8>(i % 7 == 0 ? 0xF0 : i % 5 == 0 ? 0x40 : 0);
+    TemporaryFolder folder;
+    std::vector<std::vector<u8>> sheets;
     for (const std::vector<u8>& image : {image_of(m), staged}) {
         WalkerReport report = inspect_image(image);
         EXPECT_TRUE(report.partners.empty());
@@ -386,7 +390,11 @@ TEST(InspectPartners, AWalkerThatNeverMetAnotherShowsNoVisit) {
         std::string text = text_report(report);
         EXPECT_EQ(text.find("last partner"), std::string::npos) << text;
         EXPECT_TRUE(nlohmann::json::parse(json_report(report))["last_visit"].is_null());
+        std::string error;
+        ASSERT_TRUE(write_picture_sheet(ImageView(image.data()), report, folder / "pictures.png", error)) << error;
+        sheets.push_back(read_file(folder / "pictures.png"));
     }
+    EXPECT_EQ(sheets[0], sheets[1]) << "no visitor's tiles drawn from the leftover bytes";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int SHEET_WIDTH = 1000;
 constexpr int SCALE = 3;
+constexpr int LABEL_SCALE = 2;  // the pack's 7-row font, large enough to read at 1×
+constexpr int LABEL_HEIGHT = BitmapFont::ROWS * LABEL_SCALE;
 constexpr int GAP = 12;
 constexpr Rgb HEADING_INK = {0x80, 0x20, 0x20};
 constexpr Rgb LABEL_INK = {0x20, 0x20, 0x40};
@@ -36,18 +38,18 @@ public:
 
     void heading(const std::string& text) {
         new_row();
-        sheet_.draw_label(pack_font(), GAP, y_, text, HEADING_INK);
-        y_ += BitmapFont::ROWS + 6;
+        sheet_.draw_label(pack_font(), GAP, y_, text, HEADING_INK, LABEL_SCALE);
+        y_ += LABEL_HEIGHT + 8;
     }
 
     void cell(const ImageView& image, const Shown& shown) {
         Picture picture = picture_at(image, shown);
         int width = std::max(LabelledSheet::picture_width(picture, SCALE),
-                             LabelledSheet::label_width(pack_font(), shown.label));
-        int height = picture.height * SCALE + 6 + BitmapFont::ROWS;
+                             LabelledSheet::label_width(pack_font(), shown.label, LABEL_SCALE));
+        int height = picture.height * SCALE + 6 + LABEL_HEIGHT;
         if (x_ + width > SHEET_WIDTH - GAP && x_ > GAP) new_row();
         sheet_.draw_picture(picture, x_ + 1, y_ + 1, SCALE);
-        sheet_.draw_label(pack_font(), x_, y_ + picture.height * SCALE + 5, shown.label, LABEL_INK);
+        sheet_.draw_label(pack_font(), x_, y_ + picture.height * SCALE + 6, shown.label, LABEL_INK, LABEL_SCALE);
         x_ += width + GAP;
         row_height_ = std::max(row_height_, height);
     }
@@ -69,12 +71,22 @@ private:
     int x_ = GAP, y_ = GAP, row_height_ = 0;
 };
 
-std::string with_address(const std::string& label, u32 address) { return label + " " + hex16(static_cast<u16>(address)).substr(2); }
+std::string with_address(const std::string& label, u32 address) { return label + " (" + hex16(static_cast<u16>(address)) + ")"; }
 
+constexpr u32 OWNER_NAME_BYTES = 80 * 16 / 4;
+
+// A walker that was never registered has no owner picture; one that was never sent a walk has
+// no route, companion, creatures or items: erased bytes are not drawn as black boxes.
 void walker_pictures(SheetLayout& layout, const ImageView& image, const WalkerReport& report) {
+    bool owner = !image.all_equal(picture::owner_name, OWNER_NAME_BYTES, 0xFF);
+    if (!owner && !report.route.sent) {
+        layout.heading("No owner and no route: the walker was never registered or sent a walk");
+        return;
+    }
+    layout.heading(report.route.sent ? "Owner and route" : "Owner (no walk was ever sent)");
+    if (owner) layout.cell(image, {with_address("owner", picture::owner_name), picture::owner_name, 80, 16, 1});
+    if (!report.route.sent) return;
     bool variant = report.route.variant;
-    layout.heading("Owner and route");
-    layout.cell(image, {with_address("owner", picture::owner_name), picture::owner_name, 80, 16, 1});
     u32 route_picture = variant ? picture::route_picture_variant : picture::route_picture;
     u32 route_name = variant ? picture::route_name_variant : picture::route_name;
     layout.cell(image, {with_address("route", route_picture), route_picture, 32, 24, 1});
@@ -102,6 +114,7 @@ std::string held_item(const WalkerReport& report, int k) {
 }
 
 void route_pictures(SheetLayout& layout, const ImageView& image, const WalkerReport& report) {
+    if (!report.route.sent) return;
     layout.heading("Route creatures");
     for (u32 k = 0; k < 3; ++k) {
         std::string who = "creature " + std::to_string(k) + " " + hex16(report.route.creatures[k].id) +

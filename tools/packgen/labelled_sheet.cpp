@@ -50,23 +50,23 @@ int LabelledSheet::draw_picture(const Picture& picture, int x, int y, int scale)
     return picture_width(picture, scale);
 }
 
-int LabelledSheet::label_width(const BitmapFont& font, const std::string& text) {
-    return font.measure(SourceLine{"label", 0, text}, printable_label(text));
+int LabelledSheet::label_width(const BitmapFont& font, const std::string& text, int scale) {
+    return font.measure(SourceLine{"label", 0, text}, printable_label(text)) * scale;
 }
 
-int LabelledSheet::draw_label(const BitmapFont& font, int x, int y, const std::string& text, Rgb ink) {
+int LabelledSheet::draw_label(const BitmapFont& font, int x, int y, const std::string& text, Rgb ink, int scale) {
     SourceLine where{"label", 0, text};
     std::string shown = printable_label(text);
     int width = font.measure(where, shown);
     if (width <= 0) return 0;
     Picture label = blank_picture("label", width, 16);
     font.draw(where, label, 0, 0, 0, shown, 3);
-    for (int ly = 0; ly < BitmapFont::ROWS; ++ly) {
-        for (int lx = 0; lx < width; ++lx) {
-            if (label.level(0, lx, ly)) put(x + lx, y + ly, ink);
+    for (int ly = 0; ly < BitmapFont::ROWS * scale; ++ly) {
+        for (int lx = 0; lx < width * scale; ++lx) {
+            if (label.level(0, lx / scale, ly / scale)) put(x + lx, y + ly, ink);
         }
     }
-    return width;
+    return width * scale;
 }
 
 bool LabelledSheet::write_png(const std::string& path, std::string& error) const {
