@@ -303,6 +303,7 @@ void fuzz_inspector(const u8* bytes, std::size_t count) {
     if (report.journal.size() > 23 || report.partners.size() > 10) __builtin_trap();
     if (text_report(report).empty()) __builtin_trap();
     if (nlohmann::json::parse(json_report(report), nullptr, false).is_discarded()) __builtin_trap();  // the JSON is JSON
-    std::string error;
-    if (!write_picture_sheet(ImageView(files.eeprom.data()), report, "/dev/null", error)) __builtin_trap();
+    // Drawn in memory: encoding the PNG is the library's work, and would take most of the time.
+    LabelledSheet sheet = picture_sheet(ImageView(files.eeprom.data()), report);
+    if (sheet.width() <= 0 || sheet.height() <= 0) __builtin_trap();
 }

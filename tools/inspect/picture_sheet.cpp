@@ -1,11 +1,11 @@
 #include "tools/inspect/picture_sheet.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "firmware/ui/screen_pictures.h"
 #include "tools/inspect/pack_font.h"
 #include "tools/inspect/report_words.h"
-#include "tools/packgen/labelled_sheet.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ public:
         row_height_ = std::max(row_height_, height);
     }
 
-    bool write(const std::string& path, std::string& error) {
+    LabelledSheet finished() {
         new_row();
         sheet_.grow_to(y_);
-        return sheet_.write_png(path, error);
+        return std::move(sheet_);
     }
 
 private:
@@ -152,12 +152,16 @@ void held_pictures(SheetLayout& layout, const ImageView& image, const WalkerRepo
 
 }  // namespace
 
-bool write_picture_sheet(const ImageView& image, const WalkerReport& report, const std::string& path, std::string& error) {
+LabelledSheet picture_sheet(const ImageView& image, const WalkerReport& report) {
     SheetLayout layout;
     walker_pictures(layout, image, report);
     route_pictures(layout, image, report);
     held_pictures(layout, image, report);
-    if (layout.write(path, error)) return true;
+    return layout.finished();
+}
+
+bool write_picture_sheet(const ImageView& image, const WalkerReport& report, const std::string& path, std::string& error) {
+    if (picture_sheet(image, report).write_png(path, error)) return true;
     error = "can't write " + path + ": " + error;
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -36,16 +37,25 @@ void LabelledSheet::put(int x, int y, Rgb colour) {
     pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
 }
 
+void LabelledSheet::fill(int x, int y, int width, int height, Rgb colour) {
+    int first = std::max(x, 0), end = std::min(x + width, width_);
+    if (first >= end || y + height <= 0) return;
+    grow_to(y + height);
+    for (int row = std::max(y, 0); row < y + height; ++row) {
+        Rgb* line = &pixels_[static_cast<std::size_t>(row) * width_];
+        std::fill(line + first, line + end, colour);
+    }
+}
+
+// Pixel blocks rather than single pixels: a sheet holds about a million of them.
 int LabelledSheet::draw_picture(const Picture& picture, int x, int y, int scale) {
+    const int width = picture.width * scale, height = picture.height * scale;
     for (int frame = 0; frame < picture.frames; ++frame) {
-        int left = x + frame * (picture.width * scale + 4);
-        for (int py = -1; py <= picture.height * scale; ++py) {
-            for (int px = -1; px <= picture.width * scale; ++px) {
-                bool edge = py < 0 || px < 0 || py == picture.height * scale || px == picture.width * scale;
-                Rgb colour = edge ? FRAME_LINE : LEVEL_COLOURS[picture.level(frame, px / scale, py / scale) & 3];
-                put(left + px, y + py, colour);
-            }
-        }
+        int left = x + frame * (width + 4);
+        fill(left - 1, y - 1, width + 2, height + 2, FRAME_LINE);
+        for (int py = 0; py < picture.height; ++py)
+            for (int px = 0; px < picture.width; ++px)
+                fill(left + px * scale, y + py * scale, scale, scale, LEVEL_COLOURS[picture.level(frame, px, py) & 3]);
     }
     return picture_width(picture, scale);
 }

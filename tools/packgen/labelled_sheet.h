@@ -22,6 +22,7 @@ public:
 
     void grow_to(int rows);
     void put(int x, int y, Rgb colour);  // outside the width: dropped; below the bottom: grows
+    void fill(int x, int y, int width, int height, Rgb colour);  // a rectangle, clipped as put
     // Every frame side by side (4 pixels apart), `scale` times larger, in a one-pixel frame line.
     // Returns the width taken.
     int draw_picture(const Picture& picture, int x, int y, int scale);
