@@ -30,7 +30,13 @@ const BrokenAsset CASES[] = {
      "pixels wide"},
     {"pictures_ui.txt", "..####..", "..####.", "this row is 7 characters wide"},
     {"messages.txt", "Connecting...", "Connecting...", ""},
-    {"route.txt", "0x8C u16be 0x0201 0x0202", "0x8C u16be 0x0201 0x0201", "repeats id", "record route_block"},
+    {"routes/meadow_lane.txt", "item \"Old Map\"", "item \"Star Candy\"", "already has this item"},
+    {"routes/meadow_lane.txt", "creature \"Burrbun\"", "creature \"Burbun\"", "no creature is named \"Burbun\""},
+    {"routes/meadow_lane.txt", "steps 3000  chance 25", "steps 3000  chance 125", "out of range"},
+    {"routes/meadow_lane.txt", "route 1 ", "route 0 ", "out of range"},
+    {"creatures/pipkin.txt", "pal 1 level 5", "pal 12 level 5", "pal 1 is missing"},
+    {"creatures/burrbun.txt", "picture large 64x48 frames 2", "picture large 64x48 frames 1", "must be 64x48 with 2 frames"},
+    {"items.txt", "item 0x0202 \"Old Map\"", "item 0x0201 \"Old Map\"", "given twice"},
     {"sounds.txt", "  C6/32\n", "  G6/32\n", "outside the ROM's note table"},
     {"texts.txt", "\"Meet Pals\"", "\"Meet Pals {cat}\"", "no glyph {cat}"},
     {"walker.txt", "0x5C u8 1 ", "0x5A u16be 1 ", "already set"},
@@ -56,7 +62,7 @@ TEST(PackgenErrors, AMalformedAssetNamesItsFileAndLine) {
         SCOPED_TRACE(std::string(broken.file) + ": " + broken.broken);
         fs::remove_all(work);
         fs::create_directories(work);
-        fs::copy(sources, work / "pack");
+        fs::copy(sources, work / "pack", fs::copy_options::recursive);
         fs::path file = work / "pack" / broken.file;
         std::string text = read_text(file);
         std::size_t at = text.find(broken.original);

@@ -1,23 +1,14 @@
 #include "tools/packgen/pack_assets.h"
 
 #include <algorithm>
-#include <filesystem>
 
+#include "tools/packgen/picture_source.h"
 #include "tools/packgen/record_text.h"
 
 namespace {
 
-// Where texts sit in a 16-row picture: the cap top, so that capitals fill rows 4–10 and
-// descenders rows 11–12, clear of the border lines the screens add at rows 0 and 15.
-constexpr int TEXT_TOP = 4;
-constexpr int TEXT_LEFT = 4;
 // Message lines keep their last eight columns free for the blinking "more" arrow.
 constexpr int MESSAGE_TEXT_RIGHT = 87;
-
-bool is_picture_row(const std::string& text) {
-    if (text.empty()) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return level_of_char(c) >= 0; });
-}
 
 class PackLoader {
 public:
@@ -64,9 +55,12 @@ public:
                 i = assets.melodies.parse_scale(lines, i);
             } else if (directive == "sound") {
                 i = assets.melodies.parse_sound(lines, i);
+            } else if (directive == "item") {
+                parse_item_line(lines[i], assets.font, assets.library);
+                ++i;
             } else {
                 fail_at(lines[i], "unknown directive '" + directive +
-                                      "' (glyph, picture, mask, text, message, record, scale, sound)");
+                                      "' (glyph, picture, mask, text, message, record, scale, sound, item)");
             }
         }
     }
@@ -115,75 +109,11 @@ private:
         assets.pictures.push_back(std::move(picture));
     }
 
-    // Rows of level characters for `frames` frames of width × height, each pixel `scale` times.
-    static std::size_t read_rows(const std::vector<SourceLine>& lines, std::size_t i, Picture& picture, int scale) {
-        const SourceLine& header = lines[i - 1];
-        int row_width = picture.width / scale;
-        int rows_needed = picture.frames * picture.height / scale;
-        int rows = 0;
-        for (; i < lines.size() && rows < rows_needed; ++i) {
-            const SourceLine& line = lines[i];
-            if (is_blank(line)) continue;
-            if (!is_picture_row(line.text)) {
-                fail_at(line, picture.name + ": expected a row of . + o # (row " + std::to_string(rows + 1) + " of " +
-                                  std::to_string(rows_needed) + ")");
-            }
-            if (static_cast<int>(line.text.size()) != row_width) {
-                fail_at(line, picture.name + ": this row is " + std::to_string(line.text.size()) +
-                                  " characters wide, the picture needs " + std::to_string(row_width));
-            }
-            int frame = rows / (picture.height / scale);
-            int y = rows % (picture.height / scale);
-            for (int x = 0; x < row_width; ++x) {
-                auto level = static_cast<std::uint8_t>(level_of_char(line.text[x]));
-                for (int dy = 0; dy < scale; ++dy) {
-                    for (int dx = 0; dx < scale; ++dx) picture.set_level(frame, x * scale + dx, y * scale + dy, level);
-                }
-            }
-            ++rows;
-        }
-        if (rows < rows_needed) {
-            fail_at(header, picture.name + " has " + std::to_string(rows) + " rows, it needs " + std::to_string(rows_needed));
-        }
-        return i;
-    }
-
     std::size_t parse_picture(const std::vector<SourceLine>& lines, std::size_t at) {
-        const SourceLine& header = lines[at];
-        std::vector<std::string> words = split_words(header);
-        if (words.size() < 3) fail_at(header, "expected 'picture NAME WxH [frames N] [scale S]'");
-        int width = 0, height = 0, frames = 1, scale = 1;
-        parse_size(header, words[2], width, height);
-        if (height % 8 != 0) fail_at(header, "a picture's height must be a multiple of 8");
-        for (std::size_t w = 3; w < words.size(); w += 2) {
-            if (w + 1 >= words.size()) fail_at(header, "'" + words[w] + "' needs a number");
-            if (words[w] == "frames") {
-                frames = static_cast<int>(parse_number(header, words[w + 1], 1, 16));
-            } else if (words[w] == "scale") {
-                scale = static_cast<int>(parse_number(header, words[w + 1], 1, 8));
-            } else {
-                fail_at(header, "unknown picture option '" + words[w] + "' (frames, scale)");
-            }
-        }
-        if (width % scale != 0 || height % scale != 0) fail_at(header, "the size must be a multiple of the scale");
-        Picture picture = blank_picture(words[1], width, height, frames);
-        picture.file = header.file;
-        picture.line = header.number;
-        std::size_t i = read_rows(lines, at + 1, picture, scale);
-        // Texts written over the picture: "write X Y "text"", on every frame.
-        for (; i < lines.size(); ++i) {
-            std::vector<std::string> write = split_words(lines[i]);
-            if (write.empty()) continue;
-            if (write[0] != "write") break;
-            if (write.size() != 4) fail_at(lines[i], "expected 'write X Y \"text\"'");
-            int x = static_cast<int>(parse_number(lines[i], write[1], 0, width - 1));
-            int y = static_cast<int>(parse_number(lines[i], write[2], 0, height - 1));
-            for (int frame = 0; frame < frames; ++frame) {
-                assets.font.draw(lines[i], picture, frame, x, y, unquote(lines[i], write[3]), 3);
-            }
-        }
-        add_picture(header, std::move(picture));
-        return i;
+        Picture picture;
+        std::size_t next = parse_picture_source(lines, at, assets.font, picture);
+        add_picture(lines[at], std::move(picture));
+        return next;
     }
 
     // A mask is one byte per column of an 8-row picture: bit n set where row n keeps what is
@@ -196,7 +126,7 @@ private:
         parse_size(header, words[2], width, height);
         if (height != 8) fail_at(header, "a mask is 8 rows high");
         Picture shape = blank_picture(words[1], width, 8);
-        std::size_t i = read_rows(lines, at + 1, shape, 1);
+        std::size_t i = read_picture_rows(lines, at + 1, shape, 1);
         std::vector<std::uint8_t> bytes(width, 0);
         for (int x = 0; x < width; ++x) {
             for (int y = 0; y < 8; ++y) {
@@ -231,11 +161,7 @@ private:
         } else {
             fail_at(line, "unknown alignment '" + align + "' (left, centre, right)");
         }
-        Picture picture = blank_picture(words[1], width, height);
-        picture.file = line.file;
-        picture.line = line.number;
-        assets.font.draw(line, picture, 0, x, TEXT_TOP, text, 3);
-        add_picture(line, std::move(picture));
+        add_picture(line, text_picture(assets.font, line, words[1], width, x, text));
     }
 
     void parse_message(const SourceLine& line, const std::vector<std::string>& words) {
@@ -247,24 +173,9 @@ private:
             fail_at(line, "message " + words[1] + " is " + std::to_string(text_width) + " pixels wide; a line holds " +
                               std::to_string(MESSAGE_TEXT_RIGHT - TEXT_LEFT) + " before the more arrow");
         }
-        Picture picture = blank_picture("message." + std::to_string(n), 96, 16);
-        picture.file = line.file;
-        picture.line = line.number;
-        assets.font.draw(line, picture, 0, TEXT_LEFT, TEXT_TOP, text, 3);
-        add_picture(line, std::move(picture));
+        add_picture(line, text_picture(assets.font, line, "message." + std::to_string(n), 96, TEXT_LEFT, text));
     }
 };
-
-std::vector<std::string> source_files(const std::string& folder) {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path().string());
-    }
-    if (error) throw AssetError(folder + ": can't read the folder");
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 }  // namespace
 
@@ -278,5 +189,6 @@ PackAssets load_pack_assets(const std::string& folder) {
     for (const auto& lines : sources) loader.load_assets(lines);
     loader.finish_messages(messages_file);
     loader.finish_sounds(folder + "/sounds.txt");
+    load_library(folder, loader.assets.font, loader.assets.library);
     return std::move(loader.assets);
 }

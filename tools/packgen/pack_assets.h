@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/packgen/bitmap_font.h"
+#include "tools/packgen/library.h"
 #include "tools/packgen/melody.h"
 #include "tools/packgen/picture.h"
 
@@ -25,7 +26,9 @@ struct PackAssets {
     MelodyBook melodies;
     std::map<std::string, Content> contents;
     std::vector<Picture> pictures;  // in the order of the sources, for the contact sheet
+    Library library;                // items, creatures and routes
 };
 
-// Reads every *.txt file of the folder (in name order). Throws AssetError on any fault.
+// Reads every *.txt file of the folder (in name order), then the library's creatures/ and
+// routes/ folders. Throws AssetError on any fault.
 PackAssets load_pack_assets(const std::string& folder);

@@ -145,3 +145,27 @@ inline constexpr PackArea PACK_AREAS[] = {
 };
 
 inline constexpr std::size_t PACK_AREA_COUNT = sizeof(PACK_AREAS) / sizeof(PACK_AREAS[0]);
+
+// What a walk brings, split between the route and the walking pal. A peer sends a walk on
+// route N with pal M as the route's writes and the pal's: the two never overlap, and together
+// they fill the route block, the route's and the pal's pictures and names, the creatures'
+// and the items' (0x8F00–0xB7BD, sent through the staging area) and the variant route's
+// picture and name (0xC83C–0xCA3B, written in place).
+enum class WalkPart : std::uint8_t { route, pal };
+
+struct WalkRange {
+    std::uint16_t first;
+    std::uint16_t end;  // one past the last byte
+    WalkPart part;
+    const char* what;
+};
+
+inline constexpr WalkRange WALK_RANGES[] = {
+    {0x8F00, 0x8F10, WalkPart::pal, "route block: the pal's record"},
+    {0x8F10, 0x8F26, WalkPart::route, "route block: the route's label"},
+    {0x8F26, 0x8F27, WalkPart::pal, "route block: the pal's cheer"},
+    {0x8F27, 0x91BE, WalkPart::route, "route block: number, creatures, items; route picture and name"},
+    {0x91BE, 0x9A7E, WalkPart::pal, "the pal's walking and large pictures and its name"},
+    {0x9A7E, 0xB7BE, WalkPart::route, "the creatures' pictures and names, the items' names"},
+    {0xC83C, 0xCA3C, WalkPart::route, "the variant route's picture and name"},
+};

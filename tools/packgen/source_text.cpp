@@ -1,6 +1,8 @@
 #include "tools/packgen/source_text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -100,4 +102,15 @@ bool is_blank(const SourceLine& line) {
         if (!std::isspace(static_cast<unsigned char>(c))) return false;
     }
     return true;
+}
+
+std::vector<std::string> source_files(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path().string());
+    }
+    if (error) throw AssetError(folder + ": can't read the folder");
+    std::sort(files.begin(), files.end());
+    return files;
 }

@@ -28,6 +28,9 @@ std::vector<SourceLine> read_source_lines(const std::string& path);
 // The same for a text held in memory (a font built into a program); `name` stands in for the path.
 std::vector<SourceLine> source_lines_from_text(const std::string& name, const std::string& text);
 
+// The *.txt files of a folder, in name order (not its subfolders).
+std::vector<std::string> source_files(const std::string& folder);
+
 // Splits a line into words at blanks; a double-quoted string is one word, kept with its quotes.
 std::vector<std::string> split_words(const SourceLine& line);
 

@@ -5,13 +5,12 @@
 #include <sstream>
 
 #include "tools/packgen/pack_map.h"
+#include "tools/packgen/walk_contents.h"
 
 namespace {
 
 constexpr std::size_t ROM_SIZE = 49152;
 constexpr std::size_t ROM_SIGNATURE_AT = 0xBF98;
-constexpr std::size_t ROUTE_ITEM_IDS = 0x8C;  // offsets in the route block
-constexpr std::size_t ROUTE_CREATURES = 0x52;
 
 std::string hex4(unsigned value) {
     char text[8];
@@ -36,15 +35,16 @@ const PackArea* containing_area(const PackArea& shared) {
 // Item ids must be distinct and non-zero, creature ids non-zero: the screens find names and
 // the lists find slots by these ids.
 void check_route_block(const Content& route) {
-    if (route.bytes.size() != 190) return;  // the size check reports this
+    using namespace route_block;
+    if (route.bytes.size() != SIZE) return;  // the size check reports this
     std::set<unsigned> ids;
-    for (int i = 0; i < 10; ++i) {
-        unsigned id = route.bytes[ROUTE_ITEM_IDS + 2 * i] << 8 | route.bytes[ROUTE_ITEM_IDS + 2 * i + 1];
+    for (int i = 0; i < ROUTE_ITEMS; ++i) {
+        unsigned id = route.bytes[ITEM_IDS + 2 * i] << 8 | route.bytes[ITEM_IDS + 2 * i + 1];
         if (id == 0) fail_at(route.file, route.line, "route item " + std::to_string(i) + " has id 0");
         if (!ids.insert(id).second) fail_at(route.file, route.line, "route item " + std::to_string(i) + " repeats id " + hex4(id));
     }
-    for (int c = 0; c < 3; ++c) {
-        if (route.bytes[ROUTE_CREATURES + 16 * c] == 0 && route.bytes[ROUTE_CREATURES + 16 * c + 1] == 0) {
+    for (int c = 0; c < ROUTE_CREATURES; ++c) {
+        if (route.bytes[CREATURES + RECORD_SIZE * c] == 0 && route.bytes[CREATURES + RECORD_SIZE * c + 1] == 0) {
             fail_at(route.file, route.line, "route creature " + std::to_string(c) + " has id 0");
         }
     }
