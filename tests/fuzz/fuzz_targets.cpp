@@ -19,11 +19,13 @@
 #include "host/command_line.h"
 #include "host/input_script.h"
 #include "host/ir_link.h"
+#include "host/pack_folder.h"
 #include "host/save_state.h"
 #include "support/ir_wiring.h"
 #include "support/test_machine.h"
 #include "tools/inspect/image_view.h"
 #include "tools/inspect/inspect_walker.h"
+#include "tools/inspect/pack_names.h"
 #include "tools/inspect/picture_sheet.h"
 #include "tools/inspect/report_json.h"
 #include "tools/inspect/report_text.h"
@@ -246,6 +248,17 @@ const SavedPair& saved_pair(u8 base) {
     return pairs[base];
 }
 
+// The names of the pack packgen built (none when it can't be read: the report is made all the same).
+const ContentLibrary& built_library() {
+    static const ContentLibrary library = [] {
+        ContentLibrary loaded;
+        std::string ignored;
+        load_content_library(STEPWALKER_BUILD_DIR, loaded, ignored);
+        return loaded;
+    }();
+    return library;
+}
+
 const RomSignature& open_rom() {
     static const RomSignature rom = [] {
         RomSignature found;
@@ -299,6 +312,7 @@ void fuzz_inspector(const u8* bytes, std::size_t count) {
     RomSignature no_rom;
     no_rom.source = "no ROM found";
     WalkerReport report = inspect_walker(files, (layout & INSPECT_NO_ROM) ? no_rom : open_rom());
+    name_from_library(report, built_library(), "library.txt");
 
     if (report.journal.size() > 23 || report.partners.size() > 10) __builtin_trap();
     if (text_report(report).empty()) __builtin_trap();

@@ -27,8 +27,9 @@ void fuzz_ir_stream(const u8* bytes, std::size_t count);
 // checks of the window scale and the infrared link's value.
 void fuzz_command_line(const u8* bytes, std::size_t count);
 
-// A walker file and the save state beside it, as the inspector reads them, reported as text and
-// JSON (which must parse) and drawn as its sheet of pictures (in memory). Layout: byte 0 picks the base
+// A walker file and the save state beside it, as the inspector reads them, named from the
+// pack's library, reported as text and JSON (which must parse) and drawn as its sheet of
+// pictures (in memory). Layout: byte 0 picks the base
 // (bits 0–1: blank, formatted, demo walker, demo walker after a minute's walk) and how the
 // files are laid (bit 2 a state beside the image, taken from the base walker running; bit 3
 // its trailer keeps naming the unpatched image; bit 4 it loses its trailer; bit 5 the file is

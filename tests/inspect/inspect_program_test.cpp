@@ -121,6 +121,40 @@ TEST_F(InspectProgram, AWalkerTheProgramFormattedIsClean) {
     EXPECT_NE(result.out.find("Problems: none"), std::string::npos) << result.out;
 }
 
+// A walker back from a walk on route 5 that found two of its items: the program names the
+// route, its creatures, the pal and the items from the pack's library beside it. A copy of the
+// program away from the pack reports the same ids without names.
+TEST_F(InspectProgram, TheReportNamesWhatThePackHolds) {
+    const PackRoute* route = built_pack().library.route(5);
+    ASSERT_NE(route, nullptr);
+    std::vector<u8> image = image_after_walk(demo_walker_image(), 5, 7);
+    for (u32 slot = 0; slot < 2; ++slot) {  // found slots at 0xCEBC, four bytes each
+        image[0xCEBC + 4 * slot] = static_cast<u8>(route->items[slot].id >> 8);
+        image[0xCEBC + 4 * slot + 1] = static_cast<u8>(route->items[slot].id);
+    }
+    write_file(work / "walker.bin", image);
+    ProgramResult result = inspect(with_rom({"walker.bin", "--json"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["names_from"], build_path("pack/library.txt"));
+    EXPECT_EQ(json["route"]["name"], route->name);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(json["route"]["creatures"][k]["name"], built_pack().library.creature(route->creatures[k].id)->name);
+    EXPECT_EQ(json["companion"]["pal"], 7);
+    ASSERT_EQ(json["found_items"].size(), 2u);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(json["found_items"][k]["name"], built_pack().library.item(route->items[k].id)->name);
+
+    std::filesystem::copy_file(inspector_path(), work / "stepwalker-inspect");
+    ProgramRun away;
+    away.executable = work / "stepwalker-inspect";
+    away.arguments = with_rom({"walker.bin", "--json"});
+    away.working_directory = work.path();
+    nlohmann::json bare = nlohmann::json::parse(run_program(away).out);
+    EXPECT_TRUE(bare["names_from"].is_null());
+    EXPECT_TRUE(bare["route"]["name"].is_null());
+    EXPECT_EQ(bare["route"]["label"], json["route"]["label"]);
+}
+
 TEST_F(InspectProgram, TheInstalledRomIsFoundWithoutBeingToldWhere) {
     write_file(work / "walker.bin", demo_walker_image());
     ASSERT_EQ(walk("0.5", "").status, 0);  // installs our ROM in the data folder
@@ -210,6 +244,7 @@ TEST_F(InspectProgram, PicturesGoOnlyWhereNothingIsLost) {
         {{"walker.bin", "--pictures", "./walker.bin"}, "walker.bin", "reads it"},
         {{"walker.bin", "--pictures", "link.png"}, "walker.bin", "reads it"},
         {{"walker.bin", "--pictures", "walker.bin.state"}, "", "reads it"},
+        {{"walker.bin", "--pictures", build_path("pack/library.txt")}, "", "reads it"},
         {{"walker.bin", "--pictures", "walker.bin.bak"}, "walker.bin.bak", "isn't a PNG"},
         {{"walker.bin", "--pictures", "notes.txt"}, "notes.txt", "isn't a PNG"},
         {{"walker.bin", "--pictures", "."}, "", "is a folder"},

@@ -16,6 +16,7 @@
 #include "firmware/timing/time_base.h"
 #include "inspect_fixture.h"
 #include "program_run.h"
+#include "tools/inspect/pack_names.h"
 #include "tools/inspect/picture_sheet.h"
 #include "tools/inspect/report_json.h"
 #include "tools/inspect/report_text.h"
@@ -338,6 +339,95 @@ TEST_F(FirmwareWrites, CaughtFoundReceivedAndSpecialHoldings) {
     for (const JournalEntry& e : r.journal) kinds.push_back(e.kind);
     EXPECT_EQ(kinds, (std::vector<u8>{13, 14, 17}));
     EXPECT_EQ(r.journal[2].route_item, 9);
+}
+
+// ---- names from the content pack's library ----
+
+// The demo walker back from a walk on route 5 with pal 7, having caught the route's creature 2
+// and found its item 9.
+struct RouteFiveWalk : FirmwareWrites {
+    const PackRoute* route = built_pack().library.route(5);
+    const PackPal* pal = built_pack().library.pal(7);
+
+    void SetUp() override {
+        ASSERT_TRUE(route && pal) << "the library holds route 5 and pal 7";
+        std::vector<u8> walked = image_after_walk(demo_walker_image(), 5, 7);
+        std::copy(walked.begin(), walked.end(), m.eeprom);
+        FirmwareWrites::SetUp();
+        device_write(m, ram::screen_sub, 3);
+        catch_store(m);
+        write_be16(m, ram::event_steps, 0);
+        home_event_start(m, 1);
+    }
+    WalkerReport named_report() {
+        WalkerReport r = report();
+        name_from_library(r, built_pack().library, "library.txt");
+        return r;
+    }
+    std::string name_of(u16 id) {
+        const PackCreature* creature = built_pack().library.creature(id);
+        if (creature) return creature->name;
+        const PackItem* item = built_pack().library.item(id);
+        return item ? item->name : "";
+    }
+};
+
+TEST_F(RouteFiveWalk, EveryIdOfThePacksIsNamed) {
+    WalkerReport r = named_report();
+    EXPECT_EQ(r.route.number, 5);
+    EXPECT_EQ(r.route.name, route->name);
+    EXPECT_EQ(r.route.variant_name, route->variant);
+    EXPECT_EQ(r.route.companion.id, pal->creature);
+    EXPECT_EQ(r.route.companion.name, name_of(pal->creature));
+    EXPECT_EQ(r.route.companion_pal, 7);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(r.route.creatures[k].name, name_of(route->creatures[k].id)) << k;
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(r.route.item_names[k], name_of(route->items[k].id)) << k;
+    ASSERT_EQ(r.caught.size(), 1u);
+    EXPECT_EQ(r.caught[0].second.name, name_of(route->creatures[2].id));
+    ASSERT_EQ(r.found.size(), 1u);
+    EXPECT_EQ(r.found[0].name, name_of(route->items[9].id));
+    ASSERT_EQ(r.journal.size(), 2u);
+    EXPECT_EQ(r.journal[0].creature_name, name_of(route->creatures[2].id));
+    EXPECT_EQ(r.journal[1].item_name, name_of(route->items[9].id));
+    EXPECT_EQ(r.journal[1].companion_name, name_of(pal->creature));
+
+    // In words: the name before the id.
+    std::string text = text_report(r);
+    std::string pipkin_like = name_of(pal->creature) + " " + hex16(pal->creature);
+    EXPECT_NE(text.find("Companion         " + pipkin_like), std::string::npos) << text;
+    EXPECT_NE(text.find(route->name + " (route 5)"), std::string::npos) << text;
+    EXPECT_NE(text.find("slot 0: " + name_of(route->items[9].id) + " " + hex16(route->items[9].id)), std::string::npos) << text;
+    EXPECT_NE(text.find("creature caught: route creature 2 (" + name_of(route->creatures[2].id)), std::string::npos) << text;
+
+    // In JSON: `name` beside each id, null for none.
+    nlohmann::json json = nlohmann::json::parse(json_report(r));
+    EXPECT_EQ(json["names_from"], "library.txt");
+    EXPECT_EQ(json["route"]["name"], route->name);
+    EXPECT_EQ(json["route"]["number"], 5);
+    EXPECT_EQ(json["companion"]["name"], name_of(pal->creature));
+    EXPECT_EQ(json["companion"]["pal"], 7);
+    EXPECT_EQ(json["route"]["creatures"][0]["name"], name_of(route->creatures[0].id));
+    EXPECT_EQ(json["route"]["items"][9]["name"], name_of(route->items[9].id));
+    EXPECT_EQ(json["caught"][0]["name"], name_of(route->creatures[2].id));
+    EXPECT_EQ(json["found_items"][0]["name"], name_of(route->items[9].id));
+    EXPECT_EQ(json["journal"]["entries"][1]["item_name"], name_of(route->items[9].id));
+}
+
+TEST_F(RouteFiveWalk, IdsThePackDoesNotHoldStayBare) {
+    m.eeprom[0xCEBC] = 0x7E;  // found slot 0: an id no library item has
+    m.eeprom[0x8F10] = 'Z';   // a label no route of the library has
+    WalkerReport r = named_report();
+    EXPECT_EQ(r.route.number, 0);
+    EXPECT_EQ(r.route.name, "");
+    EXPECT_EQ(r.found[0].name, "");
+    nlohmann::json json = nlohmann::json::parse(json_report(r));
+    EXPECT_TRUE(json["route"]["name"].is_null());
+    EXPECT_TRUE(json["found_items"][0]["name"].is_null());
+    EXPECT_NE(text_report(r).find("slot 0: " + hex16(r.found[0].id) + " (not on this route)"), std::string::npos);
+    // Without a library at all, nothing is named.
+    nlohmann::json bare = nlohmann::json::parse(json_report(report()));
+    EXPECT_TRUE(bare["names_from"].is_null());
+    EXPECT_TRUE(bare["companion"]["name"].is_null());
 }
 
 TEST(InspectPartners, RecordsInUseNewestFirstAndTheLastVisit) {

@@ -21,7 +21,11 @@ std::vector<ItemSlot> decode_item_slots(const ImageView& image, u32 first, int c
         u32 address = first + walk_data::item_slot_length * slot;
         if (!slot_in_use(image, address)) continue;
         u16 id = image.be16(address);
-        slots.push_back({slot, id, route_item_index(route, id)});
+        ItemSlot held;
+        held.slot = slot;
+        held.id = id;
+        held.route_index = route_item_index(route, id);
+        slots.push_back(held);
     }
     return slots;
 }

@@ -83,7 +83,9 @@ void walker_pictures(SheetLayout& layout, const ImageView& image, const WalkerRe
         layout.heading("No owner and no route: the walker was never registered or sent a walk");
         return;
     }
-    layout.heading(report.route.sent ? "Owner and route" : "Owner (no walk was ever sent)");
+    const Route& route = report.route;
+    std::string route_heading = "Owner and route" + (route.number ? ": " + route.name + " (route " + std::to_string(route.number) + ")" : "");
+    layout.heading(route.sent ? route_heading : "Owner (no walk was ever sent)");
     if (owner) layout.cell(image, {with_address("owner", picture::owner_name), picture::owner_name, 80, 16, 1});
     if (!report.route.sent) return;
     bool variant = report.route.variant;
@@ -92,7 +94,8 @@ void walker_pictures(SheetLayout& layout, const ImageView& image, const WalkerRe
     layout.cell(image, {with_address("route", route_picture), route_picture, 32, 24, 1});
     layout.cell(image, {with_address("route name", route_name), route_name, 80, 16, 1});
 
-    layout.heading("Companion " + hex16(report.route.companion.id));
+    std::string pal = route.companion_pal ? " (pal " + std::to_string(route.companion_pal) + ")" : "";
+    layout.heading("Companion " + named(route.companion.name, route.companion.id) + pal);
     layout.cell(image, {with_address("walking", picture::companion_walk), picture::companion_walk, 32, 24, 2});
     layout.cell(image, {with_address("large", picture::companion_large), picture::companion_large, 64, 48, 2});
     layout.cell(image, {with_address("name", picture::companion_name), picture::companion_name, 80, 16, 1});
@@ -117,7 +120,8 @@ void route_pictures(SheetLayout& layout, const ImageView& image, const WalkerRep
     if (!report.route.sent) return;
     layout.heading("Route creatures");
     for (u32 k = 0; k < 3; ++k) {
-        std::string who = "creature " + std::to_string(k) + " " + hex16(report.route.creatures[k].id) +
+        const CreatureRecord& creature = report.route.creatures[k];
+        std::string who = "creature " + std::to_string(k) + " " + named(creature.name, creature.id) +
                           held_creature(report, static_cast<int>(k));
         u32 walk = picture::creature_walk + 384 * k, name = picture::creature_names + 320 * k;
         layout.cell(image, {who, walk, 32, 24, 2});
@@ -126,7 +130,7 @@ void route_pictures(SheetLayout& layout, const ImageView& image, const WalkerRep
     layout.heading("Route items");
     for (u32 k = 0; k < 10; ++k) {
         u32 name = picture::item_names + 384 * k;
-        std::string what = "item " + std::to_string(k) + " " + hex16(report.route.item_ids[k]) +
+        std::string what = "item " + std::to_string(k) + " " + named(report.route.item_names[k], report.route.item_ids[k]) +
                            held_item(report, static_cast<int>(k));
         layout.cell(image, {what, name, 96, 16, 1});
     }
@@ -143,9 +147,11 @@ void held_pictures(SheetLayout& layout, const ImageView& image, const WalkerRepo
         layout.cell(image, {"frame 2", picture::special_creature_walk_second, 32, 24, 1});
         layout.cell(image, {"special creature name", picture::special_creature_name, 80, 16, 1});
     }
-    if (s.stored_gift_id) layout.cell(image, {"special gift " + hex16(*s.stored_gift_id), picture::special_gift_name, 96, 16, 1});
+    if (s.stored_gift_id)
+        layout.cell(image, {"special gift " + named(s.stored_gift_name, *s.stored_gift_id), picture::special_gift_name, 96, 16, 1});
     if (visitor) {
-        layout.cell(image, {"last visitor", VISITOR_WALK, 32, 24, 2});
+        const LastVisit& v = *report.last_visit;
+        layout.cell(image, {"last visitor " + named(v.companion_name, v.companion_id), VISITOR_WALK, 32, 24, 2});
         layout.cell(image, {"visitor name", VISITOR_NAME, 80, 16, 1});
     }
 }

@@ -33,6 +33,8 @@ std::string hex_bytes(const u8* bytes, std::size_t count) {
     return text;
 }
 
+std::string named(const std::string& name, u16 id) { return name.empty() ? hex16(id) : name + " " + hex16(id); }
+
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
