@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::size_t BLOCK_LENGTH = 128;  // a write never crosses a 128-byte block
 
 bool hex_digits(const std::string& word, std::size_t digits, unsigned long& value) {
     if (word.size() != digits) return false;
@@ -241,35 +240,6 @@ bool parse_content_library(const std::string& text, ContentLibrary& library, std
             error = "line " + std::to_string(number) + ": " + problem;
             return false;
         }
-    }
-    return true;
-}
-
-bool parse_eeprom_writes(const std::string& text, std::vector<EepromRun>& runs, std::string& error) {
-    runs.clear();
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        unsigned long address = 0;
-        EepromRun run;
-        std::string problem;
-        if (!hex_digits(word, 4, address)) problem = "address wants four hexadecimal digits";
-        run.address = static_cast<u16>(address);
-        while (problem.empty() && words >> word) {
-            unsigned long value = 0;
-            if (!hex_digits(word, 2, value)) problem = "bytes want two hexadecimal digits";
-            run.bytes.push_back(static_cast<u8>(value));
-        }
-        if (problem.empty() && (run.bytes.empty() || address % BLOCK_LENGTH + run.bytes.size() > BLOCK_LENGTH))
-            problem = "a run holds 1 to 128 bytes inside one 128-byte block";
-        if (!problem.empty()) {
-            error = "line " + std::to_string(number) + ": " + problem;
-            return false;
-        }
-        runs.push_back(std::move(run));
     }
     return true;
 }

@@ -1,6 +1,6 @@
 // The content pack a peer hands out, held in memory: the registration writes and the demo
-// walker's image they make, and the library of routes and pals a walk can bring (the pack
-// folder's library.txt and every route's and pal's writes). Free of files: the front ends
+// walker's image they make, the font its names are drawn in, and the library of routes and
+// pals a walk can bring (the pack folder's library.txt and every route's and pal's writes). Free of files: the front ends
 // read the files, or fetch them, and hand their text here.
 //
 // library.txt holds one fact per line (packgen writes it; its header comment gives the
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/machine.h"
+#include "frontend/name_picture.h"
 #include "peer/walker_setup.h"
 
 constexpr std::size_t PACK_ROUTE_PICTURE_BYTES = 192;   // 32×24 in the walker's picture format
@@ -82,6 +83,7 @@ struct ContentPack {
     ContentLibrary library;
     std::map<int, std::vector<EepromRun>> route_writes;  // route-N.writes by N
     std::map<int, std::vector<EepromRun>> pal_writes;    // pal-M.writes by M
+    PackFont font;                                       // pack/font.txt: the names a user types are drawn in it
 
     // The writes of a walk on route `route` with pal `pal`, in address order; empty when the
     // pack lacks either.
@@ -92,6 +94,4 @@ struct ContentPack {
 // names a route, pal or creature the file doesn't hold, or routes and pals not numbered 1, 2, ….
 bool parse_content_library(const std::string& text, ContentLibrary& library, std::string& error);
 
-// Reads a list of EEPROM writes ("ADDR BYTE BYTE …" a line, at most 128 bytes inside one
-// 128-byte block). False with "line N: what is wrong".
-bool parse_eeprom_writes(const std::string& text, std::vector<EepromRun>& runs, std::string& error);
+

@@ -20,7 +20,7 @@ std::size_t transfer_state(StateDirection direction, u8* buffer, Machine& record
 std::size_t state_length();
 
 // A state may be followed by a trailer naming the EEPROM image it was saved with: "PWE", 1,
-// then the image's 20-byte SHA-1 (the desktop program writes and checks it).
+// then the image's 20-byte SHA-1 (written and checked by frontend/state_check.h).
 constexpr u8 STATE_TRAILER_TAG[4] = {'P', 'W', 'E', 1};
 constexpr std::size_t STATE_TRAILER_SIZE = sizeof STATE_TRAILER_TAG + 20;
 

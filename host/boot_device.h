@@ -7,7 +7,7 @@
 #include "device/machine.h"
 
 // Call after the EEPROM image is loaded, the services filled (and the infrared link opened).
-// A state is restored only over the EEPROM image it was saved with: never over a blank image
-// (the file was missing) or one the cold boot is about to format, and never when any of its
-// fields lies outside what the device can hold.
+// The state read when the walker was opened is restored when frontend/state_check.h allows it
+// (over the image it was saved with, its fields ones the device holds); otherwise the reason is
+// said on standard error and the device cold-boots.
 void boot_device(Machine& machine, const std::string& eeprom_path);

@@ -1,21 +1,53 @@
 // The walker's files: the EEPROM file (the 65536 bytes of the image in address order, nothing
 // else) and the save state beside it. A user's walker file is never lost: it is read only when
-// it can be read whole, locked for the run, copied before it is formatted, and replaced only
-// by a complete new file.
+// it can be read whole, locked for the run (a new name too: its blank file is made at once),
+// copied before it is formatted, replaced only by a complete new file together with its state,
+// and never written over when another file took its place while the walker ran.
 #pragma once
 
 #include <string>
 
 #include "device/machine.h"
+#include "host/save_state.h"
 
-// Opens, locks and reads the EEPROM file into the image (0xFF beyond a short file; all 0xFF
-// for a name that doesn't exist yet, a blank walker). A foreign walker that the cold boot
-// will format is first copied to PATH.bak. False, after a one-line report on standard error
-// (and in a message box when `show_box`), when the run must stop: a file that exists but
-// can't be read, isn't a regular file, is open in another program, is the ROM, or whose copy
-// couldn't be made.
+// Opens, locks and reads the EEPROM file into the image (0xFF beyond a short file). A name
+// that doesn't exist yet is a blank walker, whose file is made (all 0xFF) and locked at once,
+// so that a second program on the same name stops. A symbolic link is followed: the walker's
+// files are the link's target and its state beside it (walker_file_path()). A foreign walker
+// that the cold boot will format is first copied, with its state, to the first free
+// PATH.bak, PATH.bak.1, … False, after a one-line report on standard error (and in a message
+// box when `show_box`), when the run must stop: a file that exists but can't be read, isn't a
+// regular file, is open in another program, is the ROM, or whose copy couldn't be made.
 bool open_eeprom_file(Machine& machine, const std::string& path, bool show_box);
 
+// The EEPROM file of the walker opened last, its symbolic links followed; where it is saved.
+const std::string& walker_file_path();
+
+// Where the walker opened last was copied before its formatting ("walker.bin.bak.1", as
+// standard error says too); empty when it wasn't.
+const std::string& walker_copy_path();
+
+// The state file beside the walker as it was when the walker was opened (the one the opening
+// judged); read afresh for any other path.
+StateFile state_read_at_opening(const std::string& eeprom_path);
+
+// A start that fails after the walker was opened: the blank file made for a new name goes.
+void remove_unsaved_new_walker_file();
+
+// Why the walker's progress can't be saved where it is (its file or state read-only, its folder
+// not writable), as one line; empty when nothing stands in the way.
+std::string walker_save_warning();
+
+struct SaveOutcome {
+    bool saved = false;
+    std::string path;     // the EEPROM file saved: PATH, or the new name beside a replaced file
+    std::string problem;  // when not saved, in a few words: "the disk is full", "walker.bin is read-only"
+    std::string notice;   // when saved under a new name: what happened and where it went
+};
+
 // Saves the EEPROM file and the state file together: both are written and flushed before
-// either is renamed into place, the EEPROM first. "couldn't save %s" for a file that failed.
-void save_walker_files(Machine& machine, const std::string& path);
+// either takes its name, and either both take their names or neither does. When the opened
+// walker's file was replaced on the disk while it ran (another file moved or copied over it),
+// both are saved beside it under a free name (walker-1.bin, …) instead, and the walker goes on
+// there. "couldn't save %s" on standard error for each file that wasn't saved.
+SaveOutcome save_walker_files(Machine& machine, const std::string& path);

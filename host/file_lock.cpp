@@ -68,6 +68,10 @@ void hold_walker_lock(int descriptor) {
 
 bool walker_lock_held() { return held_lock >= 0; }
 
+int walker_lock_descriptor() { return held_lock; }
+
+void release_walker_lock() { hold_walker_lock(-1); }
+
 bool lock_replacement(int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
 void adopt_walker_lock(int descriptor) {

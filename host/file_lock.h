@@ -22,6 +22,10 @@ void hold_walker_lock(int descriptor);
 
 // True while this run holds the lock on some file of the walker.
 bool walker_lock_held();
+// The locked walker file's descriptor (open for reading), or -1.
+int walker_lock_descriptor();
+// Lets go of the walker's lock.
+void release_walker_lock();
 // Locks a replacement that isn't visible yet under the walker's name. False when that fails.
 bool lock_replacement(int descriptor);
 // The replacement is in place: its lock becomes the run's, the old file's is let go.

@@ -22,6 +22,10 @@ struct PreparedReplacement {
     std::string temporary_path;
     int descriptor = -1;        // the temporary file, open until the replacement is finished
     bool must_not_exist = false;  // PATH didn't exist when we started: never rename over a newcomer
+    int error = 0;              // the system's reason when preparing or placing failed
+    bool placed = false;        // the new file is under PATH
+    bool exchanged = false;     // placed by a swap: the temporary name now holds the old file
+    bool restorable = false;    // placed so that taking it back restores what PATH was
 };
 
 // Writes the bytes into the temporary file, with the permission bits of the file it will
@@ -31,7 +35,13 @@ bool prepare_replacement(const std::string& path, const u8* bytes, std::size_t c
                          PreparedReplacement& prepared);
 // Renames the temporary file over PATH. The descriptor stays open (it now names PATH's file).
 bool put_replacement_in_place(PreparedReplacement& prepared);
-// Closes the descriptor; removes the temporary file when it was never put in place.
+// Puts two prepared replacements in place together: both, or neither. Where the file system
+// can swap two names atomically, the old files are swapped out, not renamed over, so that when
+// the second can't be placed the first is swapped back. Only a crash between the two renames
+// can leave one new file beside one old one.
+bool put_pair_in_place(PreparedReplacement& first, PreparedReplacement& second);
+// Closes the descriptor; removes the temporary file when it was never put in place, or the
+// old file that a swap left under the temporary name.
 void finish_replacement(PreparedReplacement& prepared);
 // Flushes the folder that holds PATH, so that the renames themselves reach the disk.
 void sync_folder_of(const std::string& path);

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "firmware/firmware_tick.h"
 #include "host/boot_device.h"
@@ -10,6 +11,7 @@
 #include "host/input_script.h"
 #include "host/ir_link.h"
 #include "host/screenshot.h"
+#include "host/stop_signals.h"
 
 namespace {
 
@@ -29,6 +31,10 @@ int run_headless(Machine& machine, double seconds, const std::optional<std::stri
     InputScript script = start_input_script(script_text);
     const double run_length_ms = seconds * 1000.0;
     for (u64 step_clock_ms = 0; run_length_ms > static_cast<double>(step_clock_ms); step_clock_ms += STEP_MS) {
+        if (int signal_number = stop_signal_received()) {
+            std::fprintf(stderr, "stopped by %s\n", stop_signal_name(signal_number));
+            break;
+        }
         apply_due_script_entries(script, machine, step_clock_ms);
         firmware_tick(machine, STEP_MS);
         if (machine.ir_enabled) {

@@ -1,5 +1,6 @@
 // Runs the walker without a window or sound for a number of device seconds in 10 ms steps,
-// fed by the input script, then writes the screenshot and saves both files.
+// fed by the input script, then writes the screenshot and saves both files. A stop signal
+// (stop_signals.h) ends the run early, as its end would: "stopped by SIGTERM", screenshot, save.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,6 @@
 
 #include "device/machine.h"
 
-// Returns the exit status, 0 once it has started.
+// Returns the exit status, 0 once it has started (a failed save is reported, not an error).
 int run_headless(Machine& machine, double seconds, const std::optional<std::string>& script,
                  const std::string& shot_path, const std::string& eeprom_path);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "device/address_access.h"
@@ -18,8 +19,10 @@
 #include "host/ir_link.h"
 #include "host/key_map.h"
 #include "host/recent_files.h"
+#include "host/save_report.h"
 #include "host/save_state.h"
 #include "host/status_line.h"
+#include "host/stop_signals.h"
 #include "host/wake_hold.h"
 #include "host/walker_switch.h"
 #include "host/window_keys.h"
@@ -56,6 +59,9 @@ struct Session {
     WakeHold hold;
     bool status_visible = true;
     bool running = true;
+    bool saved_at_end = false;  // the walker was saved as the user quit
+    bool last_save_failed = false;
+    bool escape_quit_declined = false;  // that Escape's key-up asks nothing again
     bool escape_closed_menu = false;
     bool redraw = true;  // the window changed: paint even when the walker didn't
     std::string message;
@@ -125,11 +131,66 @@ void fill_texture(const Machine& machine, SDL_Texture* texture) {
     SDL_UnlockTexture(texture);
 }
 
-void save_files(Machine& machine, const std::string& eeprom_path) { save_walker_files(machine, eeprom_path); }
-
 void say(Session& session, const std::string& text) {
     session.message = text;
     session.message_until = SDL_GetTicks() + MESSAGE_MS;
+}
+
+// ---- saving: the message line always says how a save went; a failure also shows a box ----
+
+// Takes in a save's outcome: the walker's file may have moved to a new name beside a replaced one.
+SaveOutcome note_save(Session& session, const SaveOutcome& outcome) {
+    if (outcome.saved) session.eeprom_path = outcome.path;
+    session.last_save_failed = !outcome.saved;
+    return outcome;
+}
+
+SaveOutcome save_files(Session& session) {
+    return note_save(session, save_walker_files(session.machine, session.eeprom_path));
+}
+
+// The minute's save speaks only when it has something to say; its box shows when saving
+// starts to fail, not every minute after.
+void save_every_minute(Session& session) {
+    const bool failing_before = session.last_save_failed;
+    SaveOutcome outcome = save_files(session);
+    if (!outcome.saved && !failing_before) show_save_problem(outcome);
+    if (!outcome.saved || !outcome.notice.empty()) say(session, save_message(outcome));
+}
+
+void save_now(Session& session) {
+    SaveOutcome outcome = save_files(session);
+    if (!outcome.saved) show_save_problem(outcome);  // first: the message line's time starts after it
+    say(session, save_message(outcome));
+}
+
+// Quitting saves first; when that fails the user is asked before the progress is lost.
+// True when the program ends.
+bool ask_to_quit(Session& session) {
+    SaveOutcome outcome = save_files(session);
+    if (!outcome.saved && !ask_to_leave_unsaved(outcome, "Quit without saving?", "Quit without saving")) {
+        say(session, save_message(outcome));
+        return false;
+    }
+    session.running = false;
+    session.saved_at_end = true;
+    return true;
+}
+
+bool leave_unsaved_walker(const SaveOutcome& saved) {
+    return ask_to_leave_unsaved(saved, "Open without saving?", "Open the other walker");
+}
+
+// Said once the walker is on screen, so that the box stands in front of it; the message line
+// also tells where a copy of a walker about to be formatted went.
+void warn_when_unsavable(Session& session) {
+    if (!walker_copy_path().empty())
+        say(session, "Formatted; the old walker is kept as " + file_name_of(walker_copy_path()));
+    const std::string warning = walker_save_warning();
+    if (warning.empty()) return;
+    std::fprintf(stderr, "%s\n", warning.c_str());
+    show_save_warning(warning);
+    say(session, "This walker can't be saved here");
 }
 
 bool sound_playing(const Machine& machine) {
@@ -142,16 +203,21 @@ void update_sound_output(const Session& session) {
 }
 
 void open_walker(Session& session, const std::string& path) {
-    const std::string previous = session.eeprom_path;
-    if (!switch_walker(session.machine, previous, path)) {
-        say(session, "Not a walker: " + path);
+    const WalkerSwitch switched = switch_walker(session.machine, session.eeprom_path, path, leave_unsaved_walker);
+    if (switched.save_tried) note_save(session, switched.saved);
+    if (!switched.opened) {
+        say(session, switched.save_tried && !switched.saved.saved ? save_message(switched.saved) : "Not a walker: " + path);
         return;
     }
-    session.eeprom_path = path;
+    const std::string previous = session.eeprom_path;
+    session.eeprom_path = walker_file_path();
+    session.last_save_failed = false;
     session.hold = WakeHold{};
     session.machine.buttons = 0;
     session.recent = remember_recent_file(recent_files_list_path(), path);
-    say(session, "Saved " + file_name_of(previous) + ", opened " + file_name_of(path));
+    say(session, (switched.saved.saved ? "Saved " + file_name_of(previous) : "Didn't save " + file_name_of(previous)) +
+                     ", opened " + file_name_of(session.eeprom_path));
+    warn_when_unsavable(session);
 }
 
 void choose_walker(Session& session) {
@@ -201,11 +267,8 @@ void apply_window_action(Session& session, Screen& screen, WindowAction action) 
     case WindowAction::toggle_status_line: session.status_visible = !session.status_visible; break;
     case WindowAction::toggle_help: toggle_keys_view(); break;
     case WindowAction::open_walker: choose_walker(session); break;
-    case WindowAction::save_now:
-        save_files(session.machine, session.eeprom_path);
-        say(session, "Saved " + file_name_of(session.eeprom_path));
-        break;
-    case WindowAction::quit: session.running = false; break;
+    case WindowAction::save_now: save_now(session); break;
+    case WindowAction::quit: ask_to_quit(session); break;
     }
     update_sound_output(session);
     session.redraw = true;
@@ -216,14 +279,17 @@ void apply_walker_key(Session& session, const SDL_KeyboardEvent& key) {
     const bool pressed = key.type == SDL_KEYDOWN;
     const u8 button = button_for_key(key.keysym.sym);
     if (!pressed && button != 0 && keep_held_after_release(session.hold, button)) return;
-    if (apply_key_event(session.machine, key.keysym.sym, pressed, key.repeat != 0)) session.running = false;
+    if (apply_key_event(session.machine, key.keysym.sym, pressed, key.repeat != 0)) {
+        if (!pressed && session.escape_quit_declined) session.escape_quit_declined = false;
+        else session.escape_quit_declined = !ask_to_quit(session) && pressed;
+    }
     if (pressed && button != 0 && key.repeat == 0) start_wake_hold(session.hold, session.machine, button);
 }
 
 void take_event(Session& session, Screen& screen, SDL_Event& event) {
     window_ui_event(event);
     switch (event.type) {
-    case SDL_QUIT: session.running = false; break;
+    case SDL_QUIT: ask_to_quit(session); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         if (event.key.keysym.sym == SDLK_ESCAPE && (window_ui_menu_open() || session.escape_closed_menu)) {
@@ -359,6 +425,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
 
     Session session(machine, eeprom_path);
     session.recent = remember_recent_file(recent_files_list_path(), eeprom_path);
+    bool warning_due = true;
     u32 last_tick = SDL_GetTicks();
     u32 last_save = last_tick;
     while (session.running) {
@@ -367,17 +434,21 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
         run_device(session, now_ms - last_tick);  // unsigned: the counter may wrap
         last_tick = now_ms;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) take_event(session, screen, event);
-        if (now_ms - last_save >= SAVE_INTERVAL_MS) {
-            save_files(machine, session.eeprom_path);
+        while (session.running && SDL_PollEvent(&event)) take_event(session, screen, event);
+        if (stop_signal_received()) session.running = false;  // saved below, as at any end
+        if (session.running && now_ms - last_save >= SAVE_INTERVAL_MS) {
+            save_every_minute(session);
             last_save = now_ms;
         }
         if (machine.ir_enabled) flush_ir(machine);
         paint_if_changed(session, screen, now_ms);
         update_title(session, screen);
+        if (std::exchange(warning_due, false)) warn_when_unsavable(session);
     }
 
-    save_files(machine, session.eeprom_path);
+    if (int signal_number = stop_signal_received())
+        std::fprintf(stderr, "stopped by %s\n", stop_signal_name(signal_number));
+    if (!session.saved_at_end) save_files(session);
     close_audio_output(machine);
     close_window_ui();
     SDL_Quit();

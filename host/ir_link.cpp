@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/ir_buffers.h"
 #include "host/udp_socket.h"
 
 namespace {
@@ -56,14 +57,9 @@ bool open_ir_link(Machine& machine, const std::string& text) {
     // The kernel now drops other senders' datagrams before they can crowd out the peer's.
     connect_udp_socket(machine.ir_socket, machine.ir_peer, machine.ir_peer_length);
     machine.ir_enabled = 1;
-    machine.services.ir_send = host_ir_send;
+    machine.services.ir_send = buffered_ir_send;
     machine.services.ir_receive = host_ir_receive;
     return true;
-}
-
-void host_ir_send(void* user, u8 byte) {
-    Machine& machine = *static_cast<Machine*>(user);
-    if (machine.ir_tx_length < IR_TX_CAPACITY) machine.ir_tx[machine.ir_tx_length++] = byte;
 }
 
 int host_ir_receive(void* user) {
@@ -76,13 +72,7 @@ int host_ir_receive(void* user) {
         machine.ir_rx_length = static_cast<i32>(length);
         machine.ir_rx_pos = 0;
     }
-    return ir_receive_from_buffer(user);
-}
-
-int ir_receive_from_buffer(void* user) {
-    Machine& machine = *static_cast<Machine*>(user);
-    if (machine.ir_rx_pos >= machine.ir_rx_length) return -1;
-    return machine.ir_rx[machine.ir_rx_pos++];
+    return buffered_ir_receive(user);
 }
 
 void flush_ir(Machine& machine) {

@@ -9,18 +9,16 @@
 // Reads LISTENPORT:HOST:PORT as the pattern "%d:%255[^:]:%d" does, both ports 1–65535.
 bool parse_ir_link_value(const std::string& value, int& listen_port, std::string& host, int& peer_port);
 
-// Parses LISTENPORT:HOST:PORT, resolves the peer, binds the listen port and fills slots 7 and 8.
+// Parses LISTENPORT:HOST:PORT, resolves the peer, binds the listen port and fills slots 7 and 8
+// (sending into the buffers of frontend/ir_buffers.h, receiving from the socket).
 // On failure it has reported on standard error and returns false (exit status 1).
 bool open_ir_link(Machine& machine, const std::string& text);
 
-void host_ir_send(void* user, u8 byte);
 // 0..255, or -1 when no byte waits. The connection polls this every tick (32768 times a
 // device second), so the socket is read at most once per pass, when the bytes of the last
 // datagram are used up; the rest of the pass is served from the buffer, and the walker's
 // framing sees the silence between two datagrams read in different passes.
 int host_ir_receive(void* user);
-// The receive buffer alone, without a socket (for walkers wired together in one process).
-int ir_receive_from_buffer(void* user);
 
 // Sends the queued bytes as one datagram and empties the queue, sent or not; a new pass
 // begins, in which the socket may be read again.

@@ -13,6 +13,7 @@
 #include "host/interactive_loop.h"
 #include "host/ir_link.h"
 #include "host/rom_check.h"
+#include "host/stop_signals.h"
 #include "host/walker_switch.h"
 
 namespace {
@@ -38,6 +39,12 @@ UserDataFolder ask_for_user_data_folder() {
     return result;
 }
 
+// A start that fails once the walker is open leaves no blank file behind for a new name.
+int leave_without_a_walker() {
+    remove_unsaved_new_walker_file();
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +60,7 @@ int main(int argc, char** argv) {
     }
     const bool headless = options.headless_seconds > 0;
     if (!headless && !window_scale_is_usable(options.scale)) return 1;
+    catch_stop_signals();
 
     UserDataFolder data = ask_for_user_data_folder();
     RomSearch search{options.rom_path, data.installed_path, data.folder, !headless};
@@ -68,9 +76,11 @@ int main(int argc, char** argv) {
 
     if (!open_eeprom_file(machine, *eeprom_path, !headless)) return 1;
     install_host_services(machine);
-    if (options.ir_link && !open_ir_link(machine, *options.ir_link)) return 1;
+    if (options.ir_link && !open_ir_link(machine, *options.ir_link)) return leave_without_a_walker();
 
-    if (headless)
-        return run_headless(machine, options.headless_seconds, options.script, options.shot_path, *eeprom_path);
-    return run_interactive(machine, options.scale, *eeprom_path);
+    // From here on the walker is saved where its file really is (a link's target).
+    const std::string walker_path = walker_file_path();
+    if (headless) return run_headless(machine, options.headless_seconds, options.script, options.shot_path, walker_path);
+    int status = run_interactive(machine, options.scale, walker_path);
+    return status == 0 ? 0 : leave_without_a_walker();
 }

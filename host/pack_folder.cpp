@@ -98,5 +98,5 @@ bool load_content_pack(const std::string& folder, ContentPack& pack, std::string
         std::string path = library_folder + "/pal-" + std::to_string(pal.number) + ".writes";
         if (!read_writes(path, pack.pal_writes[pal.number], error)) return false;
     }
-    return true;
+    return read_pack_file(library_folder + "/font.txt", parse_pack_font, pack.font, error);
 }

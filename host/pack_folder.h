@@ -26,6 +26,6 @@ std::string content_library_path(const std::string& folder);
 bool load_content_library(const std::string& folder, ContentLibrary& library, std::string& error);
 
 // Reads demo-walker.writes and demo-walker.bin from `folder`, and the library from its pack/
-// subfolder (library.txt and every route-N.writes and pal-M.writes it lists). False with a
-// one-line reason.
+// subfolder (library.txt, every route-N.writes and pal-M.writes it lists, and font.txt).
+// False with a one-line reason.
 bool load_content_pack(const std::string& folder, ContentPack& pack, std::string& error);

@@ -1,29 +1,25 @@
-// The save state in a file beside the EEPROM image: "PATH.state" (the format is in
-// frontend/state_format.h), followed on the desktop by a 24-byte trailer that names the EEPROM
-// image the state belongs to ("PWE", 1, the image's SHA-1). States without the trailer are
-// still read; a state whose trailer names another image is not used.
+// The save state's file beside the EEPROM file: "PATH.state". What a state holds, when it may
+// be restored and the trailer naming its EEPROM image are the front ends' shared rules
+// (frontend/state_check.h); the desktop program only reads and writes the file.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "device/machine.h"
-#include "frontend/state_format.h"
+#include "frontend/state_check.h"
 
 std::string state_path_for(const std::string& eeprom_path);
 
-constexpr std::size_t EEPROM_DIGEST_SIZE = STATE_TRAILER_SIZE - sizeof STATE_TRAILER_TAG;
-
-// The whole state file of the machine: the device core, then the trailer naming its EEPROM image.
+// The state file's bytes for the machine: the device core, then the trailer naming its image.
 std::vector<u8> state_file_bytes(Machine& machine);
 
-enum class StateVerdict {
-    usable,
-    unreadable,    // wrong length, magic or version, or fields the device can't hold
-    other_eeprom,  // saved with another EEPROM image
+struct StateFile {
+    bool present = false;      // a file (of any kind) is under the state's name
+    std::vector<u8> bytes;     // STATE_BUFFER_SIZE bytes, the first `count` read from the file
+    std::size_t count = 0;
+    const u8* data() const { return present ? bytes.data() : nullptr; }  // null: no state
 };
 
-// Whether a state file's bytes may be restored over a machine whose EEPROM image is `eeprom`:
-// readable, saved with this image (when it says), and every field within its range, with the
-// scheduled events no further than a day from the state's own time.
-StateVerdict check_state(const u8* bytes, std::size_t count, const u8* eeprom);
+// Reads up to STATE_BUFFER_SIZE bytes of the state file beside the EEPROM file.
+StateFile read_state_file(const std::string& eeprom_path);

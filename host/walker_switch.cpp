@@ -8,18 +8,23 @@
 #include "host/file_dialog.h"
 #include "host/host_services.h"
 
-bool switch_walker(Machine& machine, const std::string& current, const std::string& next) {
+WalkerSwitch switch_walker(Machine& machine, const std::string& current, const std::string& next,
+                           LeaveUnsavedQuestion leave_unsaved) {
+    WalkerSwitch result;
     std::error_code error;
     if (std::filesystem::is_directory(next, error)) {
         std::fprintf(stderr, "%s is a folder, not a walker's EEPROM file\n", next.c_str());
-        return false;
+        return result;
     }
-    save_walker_files(machine, current);
+    result.saved = save_walker_files(machine, current);
+    result.save_tried = true;
+    if (!result.saved.saved && !leave_unsaved(result.saved)) return result;
     // A walker that can't be opened (unreadable, open elsewhere, the ROM) leaves this one running.
-    if (!open_eeprom_file(machine, next, true)) return false;
+    if (!open_eeprom_file(machine, next, true)) return result;
     host_set_tone(&machine, 0, 0);
-    boot_device(machine, next);
-    return true;
+    boot_device(machine, walker_file_path());
+    result.opened = true;
+    return result;
 }
 
 std::optional<std::string> ask_for_walker_file() {

@@ -6,10 +6,22 @@
 #include <string>
 
 #include "device/machine.h"
+#include "host/eeprom_file.h"
 
-// Saves the current walker, then opens `next` in its place. Returns false, leaving the current
-// walker running, when `next` names a folder or a file that can't be opened as a walker.
-bool switch_walker(Machine& machine, const std::string& current, const std::string& next);
+struct WalkerSwitch {
+    bool opened = false;      // the other walker runs now
+    bool save_tried = false;  // the walker on screen was saved (or tried): `saved` says how
+    SaveOutcome saved;
+};
+
+// Asked when the walker on screen couldn't be saved: true to open the other one all the same.
+using LeaveUnsavedQuestion = bool (*)(const SaveOutcome& saved);
+
+// Saves the current walker, then opens `next` in its place, its files then at
+// walker_file_path(). The current walker stays running when `next` names a folder or a file
+// that can't be opened as a walker, or when its save failed and `leave_unsaved` says to stay.
+WalkerSwitch switch_walker(Machine& machine, const std::string& current, const std::string& next,
+                           LeaveUnsavedQuestion leave_unsaved);
 
 // The file dialog for a walker's EEPROM image; a name that doesn't exist yet is accepted (a
 // blank walker). Nothing when it is cancelled.

@@ -10,7 +10,10 @@ void PipeTransport::send(const std::vector<std::uint8_t>& wire_bytes) {
 }
 
 std::vector<std::uint8_t> PipeTransport::receive(int timeout_ms) {
-    for (int waited = 0; from_walker_.empty() && waited < timeout_ms; waited += step_ms_) run_walker_step_();
+    for (int waited = 0; from_walker_.empty() && waited < timeout_ms; waited += step_ms_) {
+        run_walker_step_();
+        clock_ms_ += static_cast<std::uint64_t>(step_ms_);
+    }
     if (from_walker_.empty()) return {};
     std::vector<std::uint8_t> burst = std::move(from_walker_.front());
     from_walker_.pop_front();

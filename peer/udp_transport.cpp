@@ -78,3 +78,8 @@ std::vector<std::uint8_t> UdpTransport::receive(int timeout_ms) {
         if (std::chrono::steady_clock::now() >= deadline) return {};
     }
 }
+
+std::uint64_t UdpTransport::clock_ms() {
+    auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
+}

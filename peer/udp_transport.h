@@ -8,7 +8,7 @@
 
 #include "peer/peer_transport.h"
 
-class UdpTransport : public PeerTransport {
+class UdpTransport : public WaitingTransport {
 public:
     UdpTransport() = default;
     ~UdpTransport() override;
@@ -22,6 +22,8 @@ public:
 
     void send(const std::vector<std::uint8_t>& wire_bytes) override;
     std::vector<std::uint8_t> receive(int timeout_ms) override;
+    // Wall time (a monotonic clock).
+    std::uint64_t clock_ms() override;
 
 private:
     int socket_ = -1;

@@ -1,7 +1,6 @@
 #include "peer/walker_setup.h"
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "firmware/infrared/packet_format.h"
@@ -49,27 +48,24 @@ bool parse_line(const std::string& line, EepromRun& run, std::string& why) {
 EepromRun clipped(const EepromRun& run, std::uint32_t first, std::uint32_t end) {
     std::uint32_t from = run.address < first ? first : run.address;
     std::uint32_t to = run.address + run.bytes.size() > end ? end : run.address + static_cast<std::uint32_t>(run.bytes.size());
-    if (from >= to) return {static_cast<std::uint16_t>(from), {}};
-    return {static_cast<std::uint16_t>(from),
-            std::vector<std::uint8_t>(run.bytes.begin() + (from - run.address), run.bytes.begin() + (to - run.address))};
+    EepromRun part;
+    part.address = static_cast<std::uint16_t>(from);
+    if (from < to) part.bytes.assign(run.bytes.begin() + (from - run.address), run.bytes.begin() + (to - run.address));
+    return part;
 }
 
 }  // namespace
 
-bool read_eeprom_writes(const std::string& path, std::vector<EepromRun>& runs, std::string& error) {
-    std::ifstream file(path);
-    if (!file) {
-        error = "can't read " + path;
-        return false;
-    }
+bool parse_eeprom_writes(const std::string& text, std::vector<EepromRun>& runs, std::string& error) {
     runs.clear();
+    std::istringstream lines(text);
     std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
+    for (int number = 1; std::getline(lines, line); ++number) {
         EepromRun run;
         std::string why;
         bool parsed = parse_line(line, run, why);
         if (!why.empty()) {
-            error = path + " line " + std::to_string(number) + ": " + why;
+            error = "line " + std::to_string(number) + ": " + why;
             return false;
         }
         if (parsed) runs.push_back(std::move(run));
@@ -89,32 +85,43 @@ std::vector<EepromRun> runs_inside(const std::vector<EepromRun>& runs, std::uint
 std::vector<EepromRun> runs_outside(const std::vector<EepromRun>& runs, std::uint32_t first, std::uint32_t end) {
     std::vector<EepromRun> outside;
     for (const EepromRun& run : runs) {
-        for (EepromRun part : {clipped(run, 0, first), clipped(run, end, 0x10000)})
-            if (!part.bytes.empty()) outside.push_back(std::move(part));
+        EepromRun before = clipped(run, 0, first);
+        if (!before.bytes.empty()) outside.push_back(std::move(before));
+        EepromRun after = clipped(run, end, 0x10000);
+        if (!after.bytes.empty()) outside.push_back(std::move(after));
     }
     return outside;
 }
 
-bool write_runs(PeerSession& peer, const std::vector<EepromRun>& runs, std::uint16_t offset) {
+PeerTask<bool> write_runs(PeerSession& peer, std::vector<EepromRun> runs, std::uint16_t offset) {
     for (const EepromRun& run : runs) {
         std::uint16_t at = static_cast<std::uint16_t>(run.address + offset);
         bool whole_page = at % ir::PAGE_LENGTH == 0 && run.bytes.size() == ir::PAGE_LENGTH;
-        bool written = whole_page ? peer.write_page(at, run.bytes.data(), true) : peer.write_eeprom(at, run.bytes);
-        if (!written) return false;
+        bool written = false;
+        if (whole_page) written = co_await peer.write_page(at, run.bytes.data(), true);
+        else {
+            std::vector<std::uint8_t> bytes = run.bytes;
+            written = co_await peer.write_eeprom(at, std::move(bytes));
+        }
+        if (!written) co_return false;
     }
-    return true;
+    co_return true;
 }
 
-bool write_redundant_record(PeerSession& peer, std::uint16_t primary, std::uint16_t secondary,
-                            const std::vector<std::uint8_t>& record) {
-    std::vector<std::uint8_t> with_checksum = record;
+PeerTask<bool> write_redundant_record(PeerSession& peer, std::uint16_t primary, std::uint16_t secondary,
+                                      std::vector<std::uint8_t> record) {
     std::uint8_t sum = 1;
     for (std::uint8_t byte : record) sum = static_cast<std::uint8_t>(sum + byte);
-    with_checksum.push_back(sum);
-    return peer.write_eeprom(primary, with_checksum) && peer.write_eeprom(secondary, with_checksum);
+    record.push_back(sum);
+    if (!co_await peer.write_eeprom(primary, record)) co_return false;
+    bool written = co_await peer.write_eeprom(secondary, record);
+    co_return written;
 }
 
-bool stage_walk(PeerSession& peer, const std::vector<EepromRun>& pack) {
-    return write_runs(peer, runs_inside(pack, ROUTE_AREA, ROUTE_AREA_END), ROUTE_STAGING - ROUTE_AREA) &&
-           write_runs(peer, runs_inside(pack, VISIT_AREA, VISIT_AREA_END), static_cast<std::uint16_t>(VISIT_STAGING - VISIT_AREA));
+PeerTask<bool> stage_walk(PeerSession& peer, std::vector<EepromRun> pack) {
+    std::vector<EepromRun> route = runs_inside(pack, ROUTE_AREA, ROUTE_AREA_END);
+    std::vector<EepromRun> visit = runs_inside(pack, VISIT_AREA, VISIT_AREA_END);
+    bool staged = co_await write_runs(peer, std::move(route), ROUTE_STAGING - ROUTE_AREA);
+    if (staged) staged = co_await write_runs(peer, std::move(visit), static_cast<std::uint16_t>(VISIT_STAGING - VISIT_AREA));
+    co_return staged;
 }

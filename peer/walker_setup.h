@@ -21,7 +21,7 @@ constexpr std::uint16_t VISIT_AREA = 0xCC00, VISIT_AREA_END = 0xCE80, VISIT_STAG
 
 // Reads a list of writes: one run per line, "ADDR BYTE BYTE …" in hexadecimal, at most 128
 // bytes that stay inside one 128-byte block. On a bad line returns false with "line N: …".
-bool read_eeprom_writes(const std::string& path, std::vector<EepromRun>& runs, std::string& error);
+bool parse_eeprom_writes(const std::string& text, std::vector<EepromRun>& runs, std::string& error);
 
 // The runs (or the parts of runs) inside [first, end), and the others.
 std::vector<EepromRun> runs_inside(const std::vector<EepromRun>& runs, std::uint32_t first, std::uint32_t end);
@@ -29,11 +29,11 @@ std::vector<EepromRun> runs_outside(const std::vector<EepromRun>& runs, std::uin
 
 // Writes runs: a whole aligned 128-byte block as a page (compressed when that is shorter),
 // anything else with 0x0A. Each run lands at its address + offset.
-bool write_runs(PeerSession& peer, const std::vector<EepromRun>& runs, std::uint16_t offset = 0);
+PeerTask<bool> write_runs(PeerSession& peer, std::vector<EepromRun> runs, std::uint16_t offset = 0);
 
 // A record followed by its checksum (1 + the sum of its bytes) into both of its copies.
-bool write_redundant_record(PeerSession& peer, std::uint16_t primary, std::uint16_t secondary,
-                            const std::vector<std::uint8_t>& record);
+PeerTask<bool> write_redundant_record(PeerSession& peer, std::uint16_t primary, std::uint16_t secondary,
+                                      std::vector<std::uint8_t> record);
 
 // The route and visit-record runs of a pack, written to their staging areas.
-bool stage_walk(PeerSession& peer, const std::vector<EepromRun>& pack);
+PeerTask<bool> stage_walk(PeerSession& peer, std::vector<EepromRun> pack);

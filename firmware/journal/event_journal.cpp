@@ -8,7 +8,7 @@
 namespace {
 
 using walk_data::journal_entry_length;
-constexpr u8 JOURNAL_RING = 23;
+constexpr u8 JOURNAL_RING = walk_data::journal_entry_count;
 constexpr u8 FIRST_KIND_WITHOUT_BUFFER = 11;  // kinds from here start from an empty buffer
 constexpr u16 ROUTE_CREATURE_RECORDS = 0x42;  // record d at 0x42 + 16d (d = 1–3)
 constexpr u16 SPECIAL_STEP_DATA = 0xBF50;       // EEPROM, 42 bytes used with the flag set

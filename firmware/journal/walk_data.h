@@ -51,6 +51,7 @@ constexpr u16 special_creature_flag = 0xBF7A;  // flag number, 0 = none
 
 // The event journal: a ring of entries; the kind byte of each says what it records (0: none).
 constexpr u16 journal_first_entry = 0xCF0C;
+constexpr u8 journal_entry_count = 23;  // the ring's length
 constexpr u16 journal_entry_length = 136;
 constexpr u16 journal_kind_offset = 132;
 constexpr u16 journal_kind_bytes = journal_first_entry + journal_kind_offset;  // entry k's at + 136k

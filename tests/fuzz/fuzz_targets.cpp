@@ -16,6 +16,7 @@
 #include "firmware/infrared/packet_format.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/ui/connect_screen.h"
+#include "frontend/state_check.h"
 #include "host/command_line.h"
 #include "host/input_script.h"
 #include "host/ir_link.h"
@@ -102,11 +103,9 @@ void poll_walker(Machine& machine) {
 void fuzz_save_state(const u8* bytes, std::size_t count) {
     auto machine = make_test_machine();
     std::memcpy(machine->eeprom, demo_image().data(), EEPROM_SIZE);
-    StateVerdict verdict = check_state(bytes, count, machine->eeprom);
-    // A state of another image is still worth running: read its core alone, as an older state.
-    if (verdict == StateVerdict::other_eeprom) verdict = check_state(bytes, state_length(), machine->eeprom);
-    if (verdict != StateVerdict::usable) return;
-    load_state(*machine, bytes);
+    // Whatever image the state names, its fields alone decide whether it runs here.
+    if (check_state_fields(bytes, count).verdict != StateVerdict::usable) return;
+    restore_state(*machine, bytes);
     for (int step = 0; step < STATE_RUN_STEPS; ++step) {
         apply_input_byte(*machine, static_cast<u8>(step * 37));
         firmware_tick(*machine, STEP_MS);
@@ -190,7 +189,7 @@ void fuzz_ir_stream(const u8* bytes, std::size_t count) {
     std::unique_ptr<PipedWalker> walker = piped_demo_walker();
     Machine& machine = *walker->machine;
     start_connect(machine);
-    if (!walker->peer.connect(2000) || ram_read(machine, ram::ir_link_state) != LINK_RESPONDER)
+    if (!walker->peer.connect(2000).get() || ram_read(machine, ram::ir_link_state) != LINK_RESPONDER)
         __builtin_trap();  // the demo walker must always accept the peer
     // The peer is done: from here on the machine is stepped directly.
     take_ir_bytes(machine);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -352,6 +353,44 @@ TEST(WindowSession, ADroppedWalkerOpensAfterTheCurrentOneIsSaved) {
     // Both are in the recent walkers, the dropped one first.
     EXPECT_EQ(read_text_file(work / "home/.config/stepwalker/recent"),
               work / "second.bin" + "\n" + work / "first.bin" + "\n");
+}
+
+// A walker whose progress can't be saved says so: a warning box at the start, a box and the
+// message line when a save fails, a question before quitting or opening another walker. A
+// hang-up ends a window run with a save.
+TEST(WindowSession, AFailedSaveLooksLikeOneAndAHangUpSaves) {
+    TemporaryFolder work, data;
+    prepare_demo_walker(work, "walker.bin");
+    write_file(work / "second.bin", read_file(build_path("demo-walker.bin")));
+    ProgramRun first;
+    first.arguments = {"--rom", "PWROM.bin", "--headless", "1", "walker.bin"};
+    first.working_directory = work.path();
+    first.data_home = data.path();
+    ASSERT_EQ(run_program(first).status, 0);
+    const std::vector<u8> image = read_file(work / "walker.bin");
+    chmod((work / "walker.bin").c_str(), 0444);  // read-only: never replaced, by root either
+
+    ProgramResult result =
+        run_under_virtual_display("save_problem_session.sh", work, data, {DROP_FILE_PATH}, "-screen 0 640x480x24", 180);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["start_box"], "shown");
+    EXPECT_EQ(seen["save_box"], "shown");
+    EXPECT_EQ(seen["open_box"], "shown");
+    EXPECT_EQ(seen["title_after_open_declined"], "Stepwalker - walker.bin");
+    EXPECT_EQ(seen["quit_box"], "shown");
+    EXPECT_EQ(seen["asked_again"], "no");
+    EXPECT_EQ(seen["alive_after_keep_running"], "yes");
+    EXPECT_EQ(seen["quit_again_box"], "shown");
+    EXPECT_EQ(seen["status"], "0");
+    EXPECT_EQ(read_file(work / "walker.bin"), image);
+    const std::string err = read_text_file(work / "program.err");
+    EXPECT_EQ(err.rfind("walker.bin is read-only: this walker's progress won't be saved\n", 0), 0u) << err;
+    EXPECT_NE(err.find("couldn't save walker.bin\n"), std::string::npos) << err;
+
+    EXPECT_EQ(seen["hangup_status"], "0") << read_text_file(work / "fresh.err");
+    EXPECT_EQ(read_text_file(work / "fresh.err"), "fresh.bin not found: starting a blank walker\nstopped by SIGHUP\n");
+    EXPECT_TRUE(saved_machine(work / "fresh.bin.state"));
 }
 
 TEST(WindowSession, RunScriptTakesPathsFromTheCallersFolder) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/ir_buffers.h"
 #include "host/ir_link.h"
 #include "ir_test_socket.h"
 #include "program_run.h"
@@ -72,13 +73,13 @@ struct OpenLink : ::testing::Test {
 
 TEST_F(OpenLink, FillsTheTwoSlots) {
     EXPECT_EQ(machine->ir_enabled, 1);
-    EXPECT_EQ(machine->services.ir_send, host_ir_send);
+    EXPECT_EQ(machine->services.ir_send, buffered_ir_send);
     EXPECT_EQ(machine->services.ir_receive, host_ir_receive);
     EXPECT_EQ(host_ir_receive(machine.get()), -1);
 }
 
 TEST_F(OpenLink, OneDatagramPerFlushAndNothingWhenEmpty) {
-    for (u8 byte : {0x11, 0x22, 0x33}) host_ir_send(machine.get(), byte);
+    for (u8 byte : {0x11, 0x22, 0x33}) buffered_ir_send(machine.get(), byte);
     flush_ir(*machine);
     EXPECT_EQ(peer.receive(), (std::vector<u8>{0x11, 0x22, 0x33}));
     flush_ir(*machine);
@@ -86,7 +87,7 @@ TEST_F(OpenLink, OneDatagramPerFlushAndNothingWhenEmpty) {
 }
 
 TEST_F(OpenLink, AFullQueueDropsTheExtraBytes) {
-    for (int i = 0; i < 1030; ++i) host_ir_send(machine.get(), static_cast<u8>(i));
+    for (int i = 0; i < 1030; ++i) buffered_ir_send(machine.get(), static_cast<u8>(i));
     flush_ir(*machine);
     std::vector<u8> datagram = peer.receive();
     ASSERT_EQ(datagram.size(), 1024u);

@@ -11,6 +11,7 @@
 #include "peer/udp_transport.h"
 #include "peer/walker_setup.h"
 #include "program_run.h"
+#include "support/ir_wiring.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -37,9 +38,8 @@ TEST(IrPeerProgram, RegistersAWalkerSendsAWalkAndReadsItBack) {
     copy_open_rom(work / "PWROM.bin");
     std::vector<u8> demo = read_file(build_path("demo-walker.bin"));
     ASSERT_EQ(demo.size(), EEPROM_SIZE);
-    std::vector<EepromRun> pack;
+    std::vector<EepromRun> pack = demo_walker_writes();
     std::string error;
-    ASSERT_TRUE(read_eeprom_writes(build_path("demo-walker.writes"), pack, error)) << error;
 
     int walker_port = free_port();
     UdpTransport link;
@@ -57,21 +57,21 @@ TEST(IrPeerProgram, RegistersAWalkerSendsAWalkAndReadsItBack) {
     // The script runs in device time, which falls behind wall time on a busy machine: the
     // peer waits for each connection as long as the program could take to reach it.
     PeerSession peer(link, {0x3C, 0x5A, 0x96, 0xE1});
-    bool registered = peer.connect(30000) &&
-                      write_runs(peer, runs_outside(runs_outside(pack, ROUTE_AREA, ROUTE_AREA_END), VISIT_AREA, VISIT_AREA_END)) &&
-                      write_redundant_record(peer, 0x0083, 0x0183, slice(demo, 0x0083, 40)) &&
-                      write_redundant_record(peer, 0x00ED, 0x01ED, slice(demo, 0x00ED, 104)) && peer.request_reset(true);
+    bool registered = peer.connect(30000).get() &&
+                      write_runs(peer, runs_outside(runs_outside(pack, ROUTE_AREA, ROUTE_AREA_END), VISIT_AREA, VISIT_AREA_END)).get() &&
+                      write_redundant_record(peer, 0x0083, 0x0183, slice(demo, 0x0083, 40)).get() &&
+                      write_redundant_record(peer, 0x00ED, 0x01ED, slice(demo, 0x00ED, 104)).get() && peer.request_reset(true).get();
     peer.end();
     EXPECT_TRUE(registered);
 
-    bool walk_sent = registered && peer.connect(30000) && stage_walk(peer, pack) &&
-                     peer.send_peer_record(0x52, walk_record()) && peer.start_walk();
+    bool walk_sent = registered && peer.connect(30000).get() && stage_walk(peer, pack).get() &&
+                     peer.send_peer_record(0x52, walk_record()).get() && peer.start_walk().get();
     peer.end();
     EXPECT_TRUE(walk_sent);
 
     std::optional<std::vector<u8>> status, identity;
-    bool read_back = walk_sent && peer.connect(60000) && (identity = peer.read_identity()) &&
-                     (status = peer.read_eeprom(0x0156, 24)) && peer.end_walk();
+    bool read_back = walk_sent && peer.connect(60000).get() && (identity = peer.read_identity().get()) &&
+                     (status = peer.read_eeprom(0x0156, 24).get()) && peer.end_walk().get();
     EXPECT_TRUE(read_back);
 
     EXPECT_EQ(wait_for_program(program), 0) << read_text_file(work / "err.txt");

@@ -131,7 +131,8 @@ TEST_F(KilledDuringSave, EachFileIsWholeAndAStrayStateIsIgnored) {
         ASSERT_TRUE(state_old || state_new) << "the state file is torn: " << left.state.size() << " bytes";
         if (eeprom_new != state_new) {
             ++mixed_pairs;
-            EXPECT_EQ(check_state(left.state.data(), left.state.size(), left.eeprom.data()), StateVerdict::other_eeprom)
+            EXPECT_EQ(check_state(left.state.data(), left.state.size(), left.eeprom.data(), open_rom_window()).verdict,
+                      StateVerdict::other_image)
                 << "a state beside an image it wasn't saved with must be ignored";
         }
         if (state_new && !eeprom_new) ++torn_states;  // never: the EEPROM takes its name first

@@ -14,64 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "device/address_access.h"
-#include "device/ram_map.h"
-#include "firmware/timing/cold_boot.h"
 #include "host/eeprom_file.h"
 #include "host/file_replace.h"
 #include "host/save_state.h"
 #include "program_run.h"
+#include "walker_files_fixture.h"
 #include "support/test_machine.h"
 
 namespace {
-
-constexpr std::size_t CORE_LENGTH = 6216;
-constexpr std::size_t NOW_OFFSET = 6157;
-constexpr std::size_t NEXT_QUARTER_OFFSET = 6169;
-constexpr u64 ONE_DAY_TICKS = 86400ull * 32768;
-constexpr u64 ONE_RUN_TICKS = 100u * 327u;  // a one-second headless run: 100 steps of 10 ms
-
-u64 big_endian_at(const std::vector<u8>& bytes, std::size_t offset) {
-    u64 value = 0;
-    for (int i = 0; i < 8; ++i) value = (value << 8) | bytes.at(offset + i);
-    return value;
-}
-
-void set_big_endian_at(std::vector<u8>& bytes, std::size_t offset, u64 value) {
-    for (int i = 7; i >= 0; --i, value >>= 8) bytes.at(offset + i) = static_cast<u8>(value);
-}
 
 mode_t mode_of(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
-struct WalkerFileSafety : ::testing::Test {
-    TemporaryFolder work;
-    TemporaryFolder data;
-    std::string eeprom = work / "walker.bin";
-    std::string state = work / "walker.bin.state";
-
-    void SetUp() override { copy_open_rom(work / "PWROM.bin"); }
-
-    ProgramRun headless(const std::string& eeprom_path, const std::string& seconds = "1") {
-        ProgramRun run;
-        run.arguments = {"--headless", seconds, eeprom_path};
-        run.working_directory = work.path();
-        run.data_home = data.path();
-        run.time_limit_seconds = 30;  // a stalled start (a pipe, a hang) fails instead of waiting
-        return run;
-    }
-    ProgramResult run(const std::string& eeprom_path, const std::string& seconds = "1") {
-        return run_program(headless(eeprom_path, seconds));
-    }
-    u64 saved_now() { return big_endian_at(read_file(state), NOW_OFFSET); }
-    std::vector<u8> foreign_walker() {
-        std::vector<u8> image(EEPROM_SIZE, 0xFF);
-        for (int i = 0; i < 0x400; ++i) image[i] = static_cast<u8>(i * 3);
-        return image;
-    }
-};
+struct WalkerFileSafety : WalkerFilesTest {};
 
 // ---- files that exist but can't be read stop the start and are left alone ----
 
@@ -151,8 +108,9 @@ TEST_F(WalkerFileSafety, AReadOnlyWalkerIsNeverOverwritten) {
 TEST_F(WalkerFileSafety, NoBackupNoFormatting) {
     const std::vector<u8> foreign = foreign_walker();
     write_file(eeprom, foreign);
-    mkdir((eeprom + ".bak").c_str(), 0700);  // the copy can't be written
-    ProgramResult result = run("walker.bin");
+    // The copy can't be written: the folder is read-only, even for root.
+    ProgramResult result = run_program(in_private_mount(headless("walker.bin"), {"read-only", work.path()}));
+    if (result.status == 77) GTEST_SKIP() << "no private mount namespace on this system";
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "couldn't save walker.bin.bak: the walker was not changed\n");
     EXPECT_EQ(read_file(eeprom), foreign);
@@ -255,15 +213,17 @@ TEST_F(WalkerFileSafety, AWalkerThatCantBeOpenedLeavesTheOpenOneAsItWas) {
     EXPECT_TRUE(open_eeprom_file(*machine, eeprom, false)) << "opening the walker this run holds again";
 }
 
-TEST_F(WalkerFileSafety, ANewWalkersFirstSaveLeavesAFileThatAppearedMeanwhile) {
+TEST_F(WalkerFileSafety, ANewWalkersFirstSaveLeavesAFileWrittenOverItsOwn) {
     auto machine = make_test_machine();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(open_eeprom_file(*machine, eeprom, false));  // not there yet: a blank walker
     write_file(eeprom, {1, 2, 3});                            // another program saved its own
     save_walker_files(*machine, eeprom);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), eeprom + " not found: starting a blank walker\ncouldn't save " +
-                                                          eeprom + "\ncouldn't save " + state + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              eeprom + " not found: starting a blank walker\n" + eeprom +
+                  " was replaced on the disk while this walker ran: saving it as " + work / "walker-1.bin" + " instead\n");
     EXPECT_EQ(read_file(eeprom), (std::vector<u8>{1, 2, 3}));
+    EXPECT_EQ(read_file(work / "walker-1.bin").size(), EEPROM_SIZE);
 }
 
 // ---- a state belongs to one EEPROM image ----
@@ -280,8 +240,13 @@ TEST_F(WalkerFileSafety, AStateIsUsedOnlyWithTheEepromItWasSavedWith) {
         {"missing EEPROM", [](WalkerFileSafety& t) { std::remove(t.eeprom.c_str()); },
          "walker.bin not found: starting a blank walker\n"
          "walker.bin.state doesn't belong to this EEPROM image: booting fresh\n"},
-        {"foreign EEPROM, formatted now", [](WalkerFileSafety& t) { write_file(t.eeprom, t.foreign_walker()); },
-         "walker.bin isn't formatted for this ROM: keeping a copy in walker.bin.bak\n"
+        {"foreign EEPROM, formatted now",
+         [](WalkerFileSafety& t) {
+             write_file(t.eeprom, t.foreign_walker());
+             std::remove((t.eeprom + ".bak").c_str());
+             std::remove((t.eeprom + ".bak.state").c_str());
+         },
+         "walker.bin isn't formatted for this ROM: keeping a copy in walker.bin.bak and walker.bin.bak.state\n"
          "walker.bin.state doesn't belong to this EEPROM image: booting fresh\n"},
         {"an EEPROM changed since", [](WalkerFileSafety& t) {
              std::vector<u8> changed = read_file(t.eeprom);
@@ -320,12 +285,14 @@ TEST_F(WalkerFileSafety, ADamagedStateBootsFreshAndLeavesTheWalkerWhole) {
     struct Case {
         const char* name;
         void (*damage)(std::vector<u8>&);
+        const char* field;
     } cases[] = {
-        // The display's page register past its 16 pages, with the drawing bank past its two.
-        {"page 17, bank 2", [](std::vector<u8>& s) { s[6148] = 17, s[4 + (ram::draw_bank - RAM_START)] = 2; }},
+        // The display's page register past its 16 pages.
+        {"page 17", [](std::vector<u8>& s) { s[6148] = 17; }, "display page"},
         // Time far ahead of the next quarter second: catching up one event at a time.
         {"now 2^48 past the next quarter",
-         [](std::vector<u8>& s) { set_big_endian_at(s, NOW_OFFSET, big_endian_at(s, NEXT_QUARTER_OFFSET) + (1ull << 48)); }},
+         [](std::vector<u8>& s) { set_big_endian_at(s, NOW_OFFSET, big_endian_at(s, NEXT_QUARTER_OFFSET) + (1ull << 48)); },
+         "next quarter second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,62 +301,10 @@ TEST_F(WalkerFileSafety, ADamagedStateBootsFreshAndLeavesTheWalkerWhole) {
         write_file(state, damaged);
         ProgramResult result = run("walker.bin");
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.err, "walker.bin.state isn't a save state this version reads: booting fresh\n");
+        EXPECT_EQ(result.err, std::string("walker.bin.state isn't a save state this version reads: its ") + c.field +
+                                  " is out of range: booting fresh\n");
         EXPECT_EQ(saved_now(), ONE_RUN_TICKS);
     }
-}
-
-// In-process: every field with a range, one at a time, over a state that is usable as it stands.
-struct DamagedField {
-    const char* name;
-    void (*damage)(Machine&);
-};
-
-TEST(StateCheck, EveryFieldOutsideItsRangeIsRefused) {
-    auto machine = make_test_machine();
-    cold_boot(*machine);
-    const DamagedField cases[] = {
-        {"page", [](Machine& m) { m.lcd.page = 16; }},
-        {"command_length", [](Machine& m) { m.lcd.command_length = 3; }},
-        {"display_on", [](Machine& m) { m.lcd.display_on = 2; }},
-        {"quarter_phase", [](Machine& m) { m.quarter_phase = 4; }},
-        {"clock_second", [](Machine& m) { m.clock_second = 0x60; }},
-        {"clock_minute", [](Machine& m) { m.clock_minute = 0x1A; }},
-        {"clock_hour", [](Machine& m) { m.clock_hour = 0x24; }},
-        {"sound_output", [](Machine& m) { m.sound_output = 0x81; }},
-        {"events_held outside a connection", [](Machine& m) { m.events_held = 1; }},
-        {"next_quarter behind", [](Machine& m) { m.next_quarter = m.now - 1; }},
-        {"next_quarter a day ahead", [](Machine& m) { m.next_quarter = m.now + ONE_DAY_TICKS + 1; }},
-        {"next_sample far ahead", [](Machine& m) { m.next_sample = m.now + (1ull << 40); }},
-        {"sound event in the future", [](Machine& m) { m.sound_last_event = m.now + 1; }},
-        {"connection started in the future", [](Machine& m) { m.ir_time_base = m.now + 1; }},
-        {"now near the end of time", [](Machine& m) { m.now = ~0ull - 100, m.next_quarter = m.now + 1, m.next_sample = m.now + 2; }},
-        {"draw_bank", [](Machine& m) { device_write(m, ram::draw_bank, 2); }},
-        {"main_mode", [](Machine& m) { write_be16(m, ram::main_mode, 0x1234); }},
-        {"power state", [](Machine& m) { device_write(m, ram::activity_flags, 0x18); }},
-        {"sample_index", [](Machine& m) { device_write(m, ram::sample_index, 64); }},
-        {"journal_next", [](Machine& m) { device_write(m, ram::journal_next, 23); }},
-        {"watt_step_remainder", [](Machine& m) { device_write(m, ram::watt_step_remainder, 20); }},
-    };
-    std::vector<u8> usable = state_file_bytes(*machine);
-    ASSERT_EQ(check_state(usable.data(), usable.size(), machine->eeprom), StateVerdict::usable);
-    for (const DamagedField& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto damaged = make_test_machine();
-        std::memcpy(damaged->eeprom, machine->eeprom, EEPROM_SIZE);
-        load_state(*damaged, usable.data());
-        c.damage(*damaged);
-        std::vector<u8> bytes = state_file_bytes(*damaged);
-        EXPECT_EQ(check_state(bytes.data(), bytes.size(), machine->eeprom), StateVerdict::unreadable);
-    }
-    // Held events are the connection's own.
-    auto connected = make_test_machine();
-    std::memcpy(connected->eeprom, machine->eeprom, EEPROM_SIZE);
-    load_state(*connected, usable.data());
-    connected->events_held = 1;
-    write_be16(*connected, ram::main_mode, MODE_CONNECTION);
-    std::vector<u8> bytes = state_file_bytes(*connected);
-    EXPECT_EQ(check_state(bytes.data(), bytes.size(), machine->eeprom), StateVerdict::usable);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ protected:
     PeerSession& peer() { return walker->peer; }
     void connect() {
         start_connect(*m);
-        ASSERT_TRUE(peer().connect(2000));
+        ASSERT_TRUE(peer().connect(2000).get());
     }
     bool connecting() const { return read_be16(*m, ram::main_mode) == MODE_CONNECTION; }
     // Lets the walker take a packet that has no reply.
@@ -94,7 +94,7 @@ TEST_P(EveryCommand, RepliesAndLeavesTheScreenOfItsEnd) {
         settle();
         EXPECT_TRUE(walker->pipe.receive(0).empty()) << "no reply";
     } else {
-        std::optional<PeerPacket> reply = peer().call(c.cmd, c.extra, c.payload);
+        std::optional<PeerPacket> reply = peer().call(c.cmd, c.extra, c.payload).get();
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->cmd, c.reply);
         EXPECT_EQ(reply->extra, c.reply_extra);
@@ -172,8 +172,8 @@ TEST_F(PeerDrivesWalker, PagesAreWrittenRawOrExpanded) {
         raw[i] = static_cast<u8>(i * 7);
         packed[i] = static_cast<u8>(i < 64 ? 0x00 : (i % 4 == 0 ? 0xC3 : 0x18));
     }
-    ASSERT_TRUE(peer().write_page(0xD700, raw.data(), false));
-    ASSERT_TRUE(peer().write_page(0xD780, packed.data(), true));
+    ASSERT_TRUE(peer().write_page(0xD700, raw.data(), false).get());
+    ASSERT_TRUE(peer().write_page(0xD780, packed.data(), true).get());
     EXPECT_EQ(eeprom_bytes(0xD700, 128), raw);
     EXPECT_EQ(eeprom_bytes(0xD780, 128), packed);
     EXPECT_EQ(ram(ram::ir_payload + 1), 128) << "the page went compressed";
@@ -181,13 +181,13 @@ TEST_F(PeerDrivesWalker, PagesAreWrittenRawOrExpanded) {
 
 TEST_F(PeerDrivesWalker, HalfPageAndEepromWritesLandWhereTheyAreAddressed) {
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().write_half_page(0xD880, {1, 2, 3}));
+    ASSERT_TRUE(peer().write_half_page(0xD880, {1, 2, 3}).get());
     EXPECT_EQ(eeprom_bytes(0xD880, 3), (std::vector<u8>{1, 2, 3}));
     std::vector<u8> long_run(300);
     for (std::size_t i = 0; i < long_run.size(); ++i) long_run[i] = static_cast<u8>(i ^ 0x5A);
-    ASSERT_TRUE(peer().write_eeprom(0xD90B, long_run));
+    ASSERT_TRUE(peer().write_eeprom(0xD90B, long_run).get());
     EXPECT_EQ(eeprom_bytes(0xD90B, 300), long_run);
-    std::optional<std::vector<u8>> back = peer().read_eeprom(0xD90B, 300);
+    std::optional<std::vector<u8>> back = peer().read_eeprom(0xD90B, 300).get();
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, long_run);
 }
@@ -195,12 +195,12 @@ TEST_F(PeerDrivesWalker, HalfPageAndEepromWritesLandWhereTheyAreAddressed) {
 TEST_F(PeerDrivesWalker, RamWritesOutsideDeviceRamAreLost) {
     ASSERT_NO_FATAL_FAILURE(connect());
     std::vector<u8> before = eeprom_bytes(0, 0xFFFF);
-    ASSERT_TRUE(peer().write_ram(0xFA00, {0xAB, 0xCD}));
+    ASSERT_TRUE(peer().write_ram(0xFA00, {0xAB, 0xCD}).get());
     EXPECT_EQ(ram(0xFA00), 0xAB);
     EXPECT_EQ(ram(0xFA01), 0xCD);
-    ASSERT_TRUE(peer().write_ram(0xFF7E, {1, 2, 3, 4}));  // runs off the end of RAM
+    ASSERT_TRUE(peer().write_ram(0xFF7E, {1, 2, 3, 4}).get());  // runs off the end of RAM
     EXPECT_EQ(ram(0xFF7F), 2);
-    ASSERT_TRUE(peer().write_ram(0x1000, {9, 9, 9}));
+    ASSERT_TRUE(peer().write_ram(0x1000, {9, 9, 9}).get());
     EXPECT_EQ(eeprom_bytes(0, 0xFFFF), before);
     EXPECT_EQ(device_read(*m, 0x1000), 0xFF);
 }
@@ -209,7 +209,7 @@ TEST_F(PeerDrivesWalker, TheIdentityCarriesTheLifetimeStepsAndTheWattsAreCopied)
     write_be32(*m, ram::lifetime_steps, 123456);
     write_be16(*m, ram::watts, 0x0321);
     ASSERT_NO_FATAL_FAILURE(connect());
-    std::optional<std::vector<u8>> identity = peer().read_identity();
+    std::optional<std::vector<u8>> identity = peer().read_identity().get();
     ASSERT_TRUE(identity);
     EXPECT_EQ((*identity)[100] << 24 | (*identity)[101] << 16 | (*identity)[102] << 8 | (*identity)[103], 123456);
     EXPECT_EQ(std::vector<u8>(identity->begin(), identity->begin() + 100), eeprom_bytes(0x00ED, 100));
@@ -233,7 +233,7 @@ TEST_P(PeerRecord, SetsTheDayStartAndTheClockWhenGiven) {
     device_write(*m, ram::day_start_hour, 0xEE);
     u32 clock_before = read_be32(*m, ram::clock_seconds);
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().send_peer_record(0x32, peer_record(c.day_start_byte, c.clock)));
+    ASSERT_TRUE(peer().send_peer_record(0x32, peer_record(c.day_start_byte, c.clock)).get());
     EXPECT_EQ(ram(ram::day_start_hour), c.day_start_after);
     if (c.clock_set) {
         EXPECT_EQ(read_be32(*m, ram::clock_seconds), c.clock);
@@ -257,9 +257,9 @@ TEST_F(PeerDrivesWalker, AWalkStartsWithTheStagedDataAndThePeersRecord) {
     ASSERT_NO_FATAL_FAILURE(connect());
     std::vector<u8> staged = eeprom_bytes(0x8F00, 128);
     staged[0] = 0x77;
-    ASSERT_TRUE(peer().write_page(0xD700, staged.data(), true));
-    ASSERT_TRUE(peer().send_peer_record(0x52, peer_record(0xFF, 0)));
-    ASSERT_TRUE(peer().start_walk());
+    ASSERT_TRUE(peer().write_page(0xD700, staged.data(), true).get());
+    ASSERT_TRUE(peer().send_peer_record(0x52, peer_record(0xFF, 0)).get());
+    ASSERT_TRUE(peer().start_walk().get());
     ASSERT_NO_FATAL_FAILURE(finish());
     EXPECT_EQ(screen_state(*m), screen::comm_arrival);
     EXPECT_EQ(ram(ram::screen_sub), 0);
@@ -272,7 +272,7 @@ TEST_F(PeerDrivesWalker, AWalkStartsWithTheStagedDataAndThePeersRecord) {
 
 TEST_F(PeerDrivesWalker, APendingWalkStartsEvenWhenTheConnectionFallsSilent) {
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().start_walk());
+    ASSERT_TRUE(peer().start_walk().get());
     walker->run_ms(300);
     ASSERT_FALSE(connecting());
     EXPECT_EQ(ram(ram::ir_result), IR_RESULT_LOST);
@@ -282,7 +282,7 @@ TEST_F(PeerDrivesWalker, APendingWalkStartsEvenWhenTheConnectionFallsSilent) {
 TEST_F(PeerDrivesWalker, TheWalkEndClearsTheCompanionAndTheWalkRecords) {
     write_be16(*m, ram::watts, 50);
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().end_walk());
+    ASSERT_TRUE(peer().end_walk().get());
     settle();
     ASSERT_FALSE(connecting());
     EXPECT_EQ(screen_state(*m), screen::comm_departure);
@@ -302,7 +302,7 @@ TEST_F(PeerDrivesWalker, ClearingAWalkEmptiesTheSlotsAndTheWatts) {
     write_be16(*m, ram::watts, 50);
     m->eeprom[0xCE8C] = 0x12;
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().clear_walk());
+    ASSERT_TRUE(peer().clear_walk().get());
     ASSERT_NO_FATAL_FAILURE(finish());
     EXPECT_EQ(screen_state(*m), screen::comm_departure);
     EXPECT_EQ(ram(ram::screen_sub), 6);
@@ -322,7 +322,7 @@ TEST_P(Reset, RunsAtTheEndAndReturnsHomeWithTheSettingsApplied) {
     write_be32(*m, ram::lifetime_steps, 5000);
     device_write(*m, ram::settings_byte, 0x00);  // sound off, contrast 0
     ASSERT_NO_FATAL_FAILURE(connect());
-    std::optional<std::vector<u8>> owner = peer().request_reset(GetParam().full);
+    std::optional<std::vector<u8>> owner = peer().request_reset(GetParam().full).get();
     ASSERT_TRUE(owner);
     EXPECT_EQ(*owner, eeprom_bytes(0x0083, 40));
     EXPECT_EQ(read_be32(*m, ram::lifetime_steps), 5000u) << "nothing before the end";
@@ -351,7 +351,7 @@ TEST_P(Gift, SetsItsFlagsAndShowsItsKind) {
     const GiftCase& c = GetParam();
     m->eeprom[walk_data::event_flags] = 0;
     ASSERT_NO_FATAL_FAILURE(connect());
-    std::optional<PeerPacket> reply = peer().call(c.cmd, 2, {});
+    std::optional<PeerPacket> reply = peer().call(c.cmd, 2, {}).get();
     ASSERT_TRUE(reply);
     settle();
     EXPECT_FALSE(connecting());
@@ -371,8 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PeerDrivesWalker, ASpecialGiftMarksTheOfferedEventAndTheLastOneTheRouteVariant) {
     device_write(*m, ram::settings_byte, static_cast<u8>(ram(ram::settings_byte) & ~1));
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().send_peer_record(0x52, event_record(13)));
-    ASSERT_TRUE(peer().give_special_gift(0xC6));
+    ASSERT_TRUE(peer().send_peer_record(0x52, event_record(13)).get());
+    ASSERT_TRUE(peer().give_special_gift(0xC6).get());
     settle();
     EXPECT_NE(eeprom(0x00ED + 56 + 1) & (1 << 5), 0) << "event 13: bit 5 of flag byte 1";
     EXPECT_EQ(ram(ram::settings_byte) & 1, 1);
@@ -382,16 +382,16 @@ TEST_F(PeerDrivesWalker, ASpecialGiftMarksTheOfferedEventAndTheLastOneTheRouteVa
 TEST_F(PeerDrivesWalker, AnEventOfferIsRefusedOnceTheEventWasReceived) {
     u8 event = 13;
     ASSERT_NO_FATAL_FAILURE(connect());
-    std::optional<PeerPacket> first = peer().offer_event(0xA4, event_record(event));
+    std::optional<PeerPacket> first = peer().offer_event(0xA4, event_record(event)).get();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->cmd, 0xA4);
     EXPECT_EQ(first->payload[16], event);
-    ASSERT_TRUE(peer().give_special_gift(0xC0));
+    ASSERT_TRUE(peer().give_special_gift(0xC0).get());
     settle();
 
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().send_peer_record(0x60, event_record(0)));  // reads the identity into RAM
-    std::optional<PeerPacket> again = peer().offer_event(0xA4, event_record(event));
+    ASSERT_TRUE(peer().send_peer_record(0x60, event_record(0)).get());  // reads the identity into RAM
+    std::optional<PeerPacket> again = peer().offer_event(0xA4, event_record(event)).get();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->cmd, 0x9E);
     EXPECT_EQ(again->payload.size(), 17u);
@@ -405,7 +405,7 @@ TEST_F(PeerDrivesWalker, AnEventOfferIsRefusedOnceTheEventWasReceived) {
 TEST_F(PeerDrivesWalker, EventZeroIsAlwaysAccepted) {
     m->eeprom[0x00ED + 56] |= 1;  // flag 0 set: never tested
     ASSERT_NO_FATAL_FAILURE(connect());
-    std::optional<PeerPacket> reply = peer().offer_event(0xA4, event_record(0));
+    std::optional<PeerPacket> reply = peer().offer_event(0xA4, event_record(0)).get();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->cmd, 0xA4);
     EXPECT_TRUE(connecting());
@@ -430,7 +430,7 @@ TEST_P(FactorySetup, WritesTheRecordsAndRemembersTheAction) {
     for (int i = 0; i < 8; ++i) setup[104 + i] = static_cast<u8>(i + 1);
     setup[112] = c.mode;
     ASSERT_NO_FATAL_FAILURE(connect());
-    std::optional<std::vector<u8>> owner = peer().factory_setup(setup);
+    std::optional<std::vector<u8>> owner = peer().factory_setup(setup).get();
     ASSERT_TRUE(owner);
     EXPECT_EQ(*owner, std::vector<u8>(setup.begin(), setup.begin() + 40));
     EXPECT_EQ(eeprom_bytes(0x0083, 40), *owner);
@@ -454,7 +454,7 @@ TEST_F(PeerDrivesWalker, TheSelfTestStartsWithSoundLevelTwo) {
     std::vector<u8> setup(113, 0);
     setup[112] = 7;
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().factory_setup(setup));
+    ASSERT_TRUE(peer().factory_setup(setup).get());
     ASSERT_NO_FATAL_FAILURE(finish());
     EXPECT_EQ(screen_state(*m), screen::self_test);
     EXPECT_EQ(ram(ram::sound_level), 2);
@@ -464,7 +464,7 @@ TEST_F(PeerDrivesWalker, TheSelfTestStartsWithSoundLevelTwo) {
 
 TEST_F(PeerDrivesWalker, MotionLimitsAreStoredAndTheMotionTestStarts) {
     ASSERT_NO_FATAL_FAILURE(connect());
-    ASSERT_TRUE(peer().set_motion_limits({9, 8, 7, 6, 5, 4, 3, 2}));
+    ASSERT_TRUE(peer().set_motion_limits({9, 8, 7, 6, 5, 4, 3, 2}).get());
     EXPECT_EQ(eeprom_bytes(0x0008, 8), (std::vector<u8>{9, 8, 7, 6, 5, 4, 3, 2}));
     ASSERT_NO_FATAL_FAILURE(finish());
     EXPECT_EQ(screen_state(*m), screen::motion_test);
@@ -479,8 +479,8 @@ TEST_F(PeerDrivesWalker, MenuItemTwoStartsAConnection) {
     ASSERT_EQ(ram(ram::menu_cursor), 2);
     walker->press_centre();
     EXPECT_TRUE(connecting());
-    EXPECT_TRUE(peer().connect(1000));
-    EXPECT_TRUE(peer().ping());
+    EXPECT_TRUE(peer().connect(1000).get());
+    EXPECT_TRUE(peer().ping().get());
 }
 
 TEST_F(PeerDrivesWalker, ConnectingTwiceChangesNothing) {

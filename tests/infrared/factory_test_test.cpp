@@ -63,8 +63,8 @@ protected:
     }
     void start_self_test(u8 mode, bool other_script = false) {
         start_connect(*m);
-        ASSERT_TRUE(walker->peer.connect(2000));
-        std::optional<std::vector<u8>> owner = walker->peer.factory_setup(setup(mode, other_script));
+        ASSERT_TRUE(walker->peer.connect(2000).get());
+        std::optional<std::vector<u8>> owner = walker->peer.factory_setup(setup(mode, other_script)).get();
         ASSERT_TRUE(owner);
         EXPECT_EQ(*owner, eeprom_bytes_of(m->eeprom, OWNER, 40));
         walker->peer.end();
@@ -204,8 +204,8 @@ TEST_F(FactoryTest, MotionTestJudgedByTheStepAnalysis) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(SetUp());
         start_connect(*m);
-        ASSERT_TRUE(walker->peer.connect(2000));
-        ASSERT_TRUE(walker->peer.set_motion_limits(c.limits));
+        ASSERT_TRUE(walker->peer.connect(2000).get());
+        ASSERT_TRUE(walker->peer.set_motion_limits(c.limits).get());
         walker->peer.end();
         walker->run_ms(100);
         ASSERT_EQ(state(), screen::motion_test);

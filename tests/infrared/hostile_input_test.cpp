@@ -56,7 +56,7 @@ protected:
         if (read_be16(*m, ram::main_mode) != MODE_WALKING) write_be16(*m, ram::main_mode, MODE_WALKING);
         start_connect(*m);
         ++connections;
-        return walker->peer.connect(2000);
+        return walker->peer.connect(2000).get();
     }
 
     std::vector<u8> packet(u8 cmd, u8 extra, const std::vector<u8>& payload, bool our_id = true) {

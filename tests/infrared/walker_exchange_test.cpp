@@ -397,7 +397,7 @@ TEST(WalkerExchange, UnaskedAnswersWriteNothing) {
     write_be16(m, ram::ir_transfer + 5, 0x0300);  // … to the pictures
     std::vector<u8> before(m.eeprom, m.eeprom + EEPROM_SIZE);
     start_connect(m);
-    ASSERT_TRUE(w->peer.connect(2000));
+    ASSERT_TRUE(w->peer.connect(2000).get());
     w->peer.send(ir::cmd::read_reply, 0x02, std::vector<u8>(16, 0x77));
     w->peer.send(ir::cmd::write_ack, 0x02);
     w->run_ms(50);

@@ -23,12 +23,7 @@ std::vector<u8> demo_image() {
     return std::vector<u8>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-std::vector<EepromRun> demo_writes() {
-    std::vector<EepromRun> runs;
-    std::string error;
-    EXPECT_TRUE(read_eeprom_writes(build_path("demo-walker.writes"), runs, error)) << error;
-    return runs;
-}
+std::vector<EepromRun> demo_writes() { return demo_walker_writes(); }
 
 // The peer's record for a walk: companion and route bytes the walker copies into its identity.
 std::vector<u8> walk_record(u32 clock) {
@@ -53,11 +48,11 @@ TEST(WalkerSetup, ABlankWalkerIsRegisteredSentAWalkAndReadBack) {
 
     // Registration: the unregistered home's centre button connects.
     walker.press_centre();
-    ASSERT_TRUE(walker.peer.connect(2000));
-    ASSERT_TRUE(write_runs(walker.peer, runs_outside(runs_outside(pack, ROUTE_AREA, ROUTE_AREA_END), VISIT_AREA, VISIT_AREA_END)));
-    ASSERT_TRUE(write_redundant_record(walker.peer, 0x0083, 0x0183, {image.begin() + 0x83, image.begin() + 0x83 + 40}));
-    ASSERT_TRUE(write_redundant_record(walker.peer, 0x00ED, 0x01ED, {image.begin() + 0xED, image.begin() + 0xED + 104}));
-    ASSERT_TRUE(walker.peer.request_reset(true));
+    ASSERT_TRUE(walker.peer.connect(2000).get());
+    ASSERT_TRUE(write_runs(walker.peer, runs_outside(runs_outside(pack, ROUTE_AREA, ROUTE_AREA_END), VISIT_AREA, VISIT_AREA_END)).get());
+    ASSERT_TRUE(write_redundant_record(walker.peer, 0x0083, 0x0183, {image.begin() + 0x83, image.begin() + 0x83 + 40}).get());
+    ASSERT_TRUE(write_redundant_record(walker.peer, 0x00ED, 0x01ED, {image.begin() + 0xED, image.begin() + 0xED + 104}).get());
+    ASSERT_TRUE(walker.peer.request_reset(true).get());
     walker.peer.end();
     walker.run_ms(100);
     ASSERT_EQ(read_be16(m, ram::main_mode), MODE_WALKING);
@@ -69,10 +64,10 @@ TEST(WalkerSetup, ABlankWalkerIsRegisteredSentAWalkAndReadBack) {
     // The walk: still unregistered, so the centre button connects again.
     walker.run_ms(500);
     walker.press_centre();
-    ASSERT_TRUE(walker.peer.connect(2000));
-    ASSERT_TRUE(stage_walk(walker.peer, pack));
-    ASSERT_TRUE(walker.peer.send_peer_record(0x52, walk_record(86400 * 10 + 9 * 3600)));
-    ASSERT_TRUE(walker.peer.start_walk());
+    ASSERT_TRUE(walker.peer.connect(2000).get());
+    ASSERT_TRUE(stage_walk(walker.peer, pack).get());
+    ASSERT_TRUE(walker.peer.send_peer_record(0x52, walk_record(86400 * 10 + 9 * 3600)).get());
+    ASSERT_TRUE(walker.peer.start_walk().get());
     walker.peer.end();
     walker.run_ms(100);
     EXPECT_EQ(screen_state(m), screen::comm_arrival);
@@ -94,14 +89,14 @@ TEST(WalkerSetup, ABlankWalkerIsRegisteredSentAWalkAndReadBack) {
 
     // Read back and the walk ended.
     start_connect(m);
-    ASSERT_TRUE(walker.peer.connect(2000));
-    std::optional<std::vector<u8>> today = walker.peer.read_eeprom(0x0156, 24);
+    ASSERT_TRUE(walker.peer.connect(2000).get());
+    std::optional<std::vector<u8>> today = walker.peer.read_eeprom(0x0156, 24).get();
     ASSERT_TRUE(today);
-    std::optional<std::vector<u8>> identity = walker.peer.read_identity();
+    std::optional<std::vector<u8>> identity = walker.peer.read_identity().get();
     ASSERT_TRUE(identity);
     EXPECT_EQ(u32((*identity)[100]) << 24 | (*identity)[101] << 16 | (*identity)[102] << 8 | (*identity)[103], steps);
     EXPECT_EQ((*identity)[91] & 3, 3) << "registered, a companion walks";
-    ASSERT_TRUE(walker.peer.end_walk());
+    ASSERT_TRUE(walker.peer.end_walk().get());
     walker.run_ms(50);
     EXPECT_EQ(screen_state(m), screen::comm_departure);
     EXPECT_FALSE(ram_bit(m, ram::activity_flags, ACTIVITY_COMPANION_WALKS));
@@ -118,11 +113,9 @@ class WritesList : public ::testing::TestWithParam<WritesCase> {};
 
 TEST_P(WritesList, ReadsRunsAndNamesTheBadLine) {
     const WritesCase& c = GetParam();
-    std::string path = ::testing::TempDir() + "writes.txt";
-    std::ofstream(path) << c.text;
     std::vector<EepromRun> runs;
     std::string error;
-    EXPECT_EQ(read_eeprom_writes(path, runs, error), c.good) << error;
+    EXPECT_EQ(parse_eeprom_writes(c.text, runs, error), c.good) << error;
     if (c.good) EXPECT_EQ(runs.size(), c.runs);
     else EXPECT_NE(error.find("line 2"), std::string::npos) << error;
 }

@@ -14,7 +14,7 @@
 #include "firmware/journal/walk_data.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/timing/time_base.h"
-#include "frontend/eeprom_identity.h"
+#include "frontend/state_check.h"
 #include "host/eeprom_file.h"
 #include "host/save_state.h"
 #include "inspect_fixture.h"
@@ -141,29 +141,35 @@ TEST_F(SavedWalker, AStateTheProgramRefusesIsReportedAndLeftAside) {
         other[0x0083 + 4] = 'Z';  // another owner's walker
         auto elsewhere = machine_with_image(other);
         cold_boot(*elsewhere);
+        write_be32(*elsewhere, ram::lifetime_steps, 7192);  // a walker with days of walking behind it
+        write_be32(*elsewhere, ram::hour_count, 30);
+        write_be16(*elsewhere, ram::watts, 459);
         other_walkers = state_file_bytes(*elsewhere);
     }
+    auto without_trailer = [](const std::vector<u8>& full) {
+        return std::vector<u8>(full.begin(), full.begin() + static_cast<long>(state_length()));
+    };
+    const std::vector<u8> trailerless = without_trailer(state), other_trailerless = without_trailer(other_walkers);
     std::vector<u8> foreign = image;
     foreign[0] ^= 0xFF;
-    const std::vector<u8> trailerless(state.begin(), state.begin() + static_cast<long>(state_length()));
     struct Case {
         const char* name;
         const std::vector<u8>& eeprom;
         const std::vector<u8>& state;
         const char* reason_part;
     } cases[] = {
-        {"events three days ahead", image, far_future, "can't run with"},
-        {"another walker's state", image, other_walkers, "another EEPROM image"},
-        {"beside an image not formatted for the ROM", foreign, trailerless, "not formatted for this ROM"},
+        {"events three days ahead", image, far_future, "next quarter second is out of range"},
+        {"another walker's state", image, other_walkers, "doesn't belong to this EEPROM image"},
+        {"another walker's state without its trailer", image, other_trailerless, "doesn't match this walker's records"},
+        {"beside an image not formatted for the ROM", foreign, trailerless, "doesn't belong to this EEPROM image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(path, c.eeprom);
         write_file(path + ".state", c.state);
         auto program = machine_with_image(c.eeprom);
-        ASSERT_NE(check_state(c.state.data(), c.state.size(), program->eeprom) == StateVerdict::usable &&
-                      eeprom_signature_matches(program->eeprom, program->rom_window),
-                  true)
+        ASSERT_NE(check_state(c.state.data(), c.state.size(), program->eeprom, program->rom_window).verdict,
+                  StateVerdict::usable)
             << "the program restores this state";
         WalkerReport report = inspect_file(path);
         EXPECT_EQ(report.live.status, LiveState::Status::refused);
@@ -261,7 +267,8 @@ TEST(InspectGarbled, AGarbledSaveStateIsRefusedAsTheProgramRefusesIt) {
         for (u8& b : state) b = static_cast<u8>(random());
         state[0] = 'P', state[1] = 'W', state[2] = 'S', state[3] = 1;
         write_file(path + ".state", state);
-        ASSERT_NE(check_state(state.data(), state.size(), image.data()), StateVerdict::usable);
+        ASSERT_NE(check_state(state.data(), state.size(), image.data(), open_rom_signature().window.data()).verdict,
+                  StateVerdict::usable);
         WalkerReport report = inspect_file(path);
         EXPECT_EQ(report.live.status, LiveState::Status::refused);
         EXPECT_EQ(nlohmann::json::parse(json_report(report))["counters"]["source"], "eeprom");

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "device/address_access.h"
+#include "device/ram_map.h"
 #include "firmware/timing/time_base.h"
 #include "host/save_state.h"
 #include "inspect_fixture.h"
@@ -97,19 +99,39 @@ TEST_F(InspectProgram, TheInspectorAndTheProgramAgreeOnTheSaveState) {
     EXPECT_EQ(restored.status, 0) << restored.out;
     EXPECT_NE(restored.out.find("the live counters"), std::string::npos) << restored.out;
 
-    // The same running walker with its next quarter-second event three days ahead.
-    auto machine = machine_with_image(read_file(work / "walker.bin"));
-    std::vector<u8> state = read_file(work / "walker.bin.state");
-    load_state(*machine, state.data());
-    machine->next_quarter = machine->now + 3 * 86400 * TICKS_PER_SECOND;
-    write_file(work / "walker.bin.state", state_file_bytes(*machine));
-    ProgramResult refused = inspect(with_rom({"walker.bin"}));
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.out.find("the live counters"), std::string::npos) << refused.out;
-    EXPECT_NE(refused.err.find("won't restore the save state"), std::string::npos) << refused.err;
-    ProgramResult started = walk("0.5", "");
-    EXPECT_NE(started.err.find("booting fresh"), std::string::npos) << started.err;
-    EXPECT_EQ(inspect(with_rom({"walker.bin"})).status, 0) << "the state the program saved since";
+    // The same running walker with its next quarter-second event three days ahead; and the
+    // state of another walker, days of walking ahead, cut to the core alone (no trailer).
+    struct Case {
+        const char* name;
+        void (*change)(Machine&);
+        bool trailer;
+    } cases[] = {
+        {"events three days ahead", [](Machine& m) { m.next_quarter = m.now + 3 * 86400 * TICKS_PER_SECOND; }, true},
+        {"another walker's state without its trailer",
+         [](Machine& m) {
+             write_be32(m, ram::lifetime_steps, 7192);
+             write_be32(m, ram::hour_count, 30);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(walk("1", "").status, 0);  // a state the program wrote
+        auto machine = machine_with_image(read_file(work / "walker.bin"));
+        std::vector<u8> state = read_file(work / "walker.bin.state");
+        load_state(*machine, state.data());
+        c.change(*machine);
+        state = state_file_bytes(*machine);
+        if (!c.trailer) state.resize(state_length());
+        write_file(work / "walker.bin.state", state);
+        ProgramResult refused = inspect(with_rom({"walker.bin"}));
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out.find("the live counters"), std::string::npos) << refused.out;
+        EXPECT_NE(refused.err.find("won't restore the save state"), std::string::npos) << refused.err;
+        ProgramResult started = walk("0.5", "");
+        EXPECT_NE(started.err.find("booting fresh"), std::string::npos) << started.err;
+        EXPECT_EQ(inspect(with_rom({"walker.bin"})).status, 0) << "the state the program saved since";
+    }
 }
 
 // A walker the program formats itself holds records it never wrote yet: none is damage.

@@ -59,11 +59,11 @@ std::vector<u8> walk_record() {
 // A walk sent as a peer sends one: the route area through its staging area, with the visit
 // record of the registration; the variant pictures straight into place; then the walk start.
 bool send_walk(PeerSession& peer, const std::vector<EepromRun>& walk) {
-    return write_runs(peer, runs_inside(walk, ROUTE_AREA, ROUTE_AREA_END), ROUTE_STAGING - ROUTE_AREA) &&
+    return write_runs(peer, runs_inside(walk, ROUTE_AREA, ROUTE_AREA_END), ROUTE_STAGING - ROUTE_AREA).get() &&
            write_runs(peer, runs_inside(pack().registration, VISIT_AREA, VISIT_AREA_END),
-                      static_cast<u16>(VISIT_STAGING - VISIT_AREA)) &&
-           write_runs(peer, runs_outside(walk, ROUTE_AREA, ROUTE_AREA_END)) && peer.send_peer_record(0x52, walk_record()) &&
-           peer.start_walk();
+                      static_cast<u16>(VISIT_STAGING - VISIT_AREA)).get() &&
+           write_runs(peer, runs_outside(walk, ROUTE_AREA, ROUTE_AREA_END)).get() && peer.send_peer_record(0x52, walk_record()).get() &&
+           peer.start_walk().get();
 }
 
 struct LibraryWalk {
@@ -99,7 +99,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(walker = piped_demo_walker());
         m = walker->machine.get();
         start_connect(*m);
-        ASSERT_TRUE(walker->peer.connect(2000));
+        ASSERT_TRUE(walker->peer.connect(2000).get());
         ASSERT_TRUE(send_walk(walker->peer, pack().walk_writes(route->number, pal->number)));
         walker->peer.end();
         walker->run_ms(100);

@@ -26,6 +26,7 @@ dpkg -x "$deb" "$root"
 for file in usr/bin/stepwalker usr/bin/stepwalker-peer usr/bin/stepwalker-inspect \
     usr/share/stepwalker/PWROM.bin usr/share/stepwalker/demo-walker.bin usr/share/stepwalker/demo-walker.writes \
     usr/share/stepwalker/pack/library.txt usr/share/stepwalker/pack/route-1.writes usr/share/stepwalker/pack/pal-1.writes \
+    usr/share/stepwalker/pack/font.txt \
     usr/share/applications/stepwalker.desktop usr/share/icons/hicolor/scalable/apps/stepwalker.svg; do
   [ -s "$root/$file" ] || fail "$file is missing from the package"
 done
@@ -42,6 +43,10 @@ case "$found" in
   "$root/usr/share/stepwalker: "*) ;;
   *) fail "the pack was found in the wrong place: $found" ;;
 esac
+
+# The installed peer finds its pack there too.
+"$root/usr/bin/stepwalker-peer" routes >"$work/routes.txt" 2>&1 || { cat "$work/routes.txt" >&2; fail "the installed peer does not find its pack"; }
+grep -q "Cloudtop Heights" "$work/routes.txt" || fail "the installed peer lists no routes"
 
 # The installed program runs the demo walker from the installed ROM.
 cp "$root/usr/share/stepwalker/demo-walker.bin" "$work/walker.bin"

@@ -3,6 +3,10 @@
 // and given a gift, with the inspector's view of the saved file to agree.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -62,15 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"owner_too_long", {"register", "--owner", "ABCDEFGHIJKLMNOPQ"}, "--owner"},
                       BadArguments{"owner_empty", {"register", "--owner", ""}, "--owner"},
                       BadArguments{"register_unknown_option", {"register", "--name", "X"}, "register: unknown option"},
-                      BadArguments{"route_not_in_pack", {"send-walk", "--route", "2"}, "route 1"},
-                      BadArguments{"companion_words", {"send-walk", "--companion", "pal"}, "--companion"},
+                      BadArguments{"route_not_in_pack", {"send-walk", "--route", "99"}, "no route '99'"},
+                      BadArguments{"route_name_not_in_pack", {"send-walk", "--route", "Moon Base"}, "no route 'Moon Base'"},
+                      BadArguments{"pal_not_in_pack", {"send-walk", "--pal", "Nobody"}, "no pal 'Nobody'"},
+                      BadArguments{"companion_not_in_pack", {"send-walk", "--companion", "0"}, "no pal '0'"},
+                      BadArguments{"route_missing", {"send-walk", "--route"}, "--route needs a value"},
+                      BadArguments{"factory_without_yes", {"factory-test"}, "Add --yes to run it."},
                       BadArguments{"gift_without_kind", {"gift"}, "item N"},
                       BadArguments{"gift_unknown_kind", {"gift", "hat", "1"}, "not 'hat'"},
                       BadArguments{"gift_item_too_big", {"gift", "item", "4"}, "0–3"},
                       BadArguments{"gift_special_too_big", {"gift", "special", "8"}, "0–7"},
                       BadArguments{"event_missing", {"event"}, "0–127"},
                       BadArguments{"event_too_big", {"event", "128"}, "0–127"},
-                      BadArguments{"factory_mode_too_big", {"factory-test", "--mode", "256"}, "--mode"},
+                      BadArguments{"factory_mode_too_big", {"factory-test", "--yes", "--mode", "256"}, "--mode"},
                       BadArguments{"limits_short", {"motion-test", "0102"}, "16 hexadecimal"},
                       BadArguments{"limits_not_hex", {"motion-test", "01020304050607GG"}, "16 hexadecimal"},
                       BadArguments{"second_command_bad", {"read", "gift", "item"}, "gift item"}),
@@ -80,10 +88,59 @@ TEST(PeerProgram, HelpNamesEveryCommand) {
     TemporaryFolder work;
     ProgramResult result = run_peer({"--help"}, work);
     EXPECT_EQ(result.status, 0);
-    for (const char* word : {"--listen", "--walker", "--timeout", "--json", "register", "--owner", "send-walk", "--route",
-                             "--companion", "read", "return-walk", "gift item", "gift special", "event", "sync-clock",
-                             "factory-test", "--mode", "motion-test"})
+    for (const char* word : {"--listen", "--walker", "--timeout", "--json", "register", "--owner", "routes", "send-walk",
+                             "--route", "--pal", "--companion", "read", "return-walk", "gift item", "gift special", "event",
+                             "sync-clock", "factory-test", "--yes", "--mode", "motion-test"})
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
+}
+
+// The peer program talking to a walker of the test's own on `walker_port`, reading once.
+ProgramRun peer_reading_from(int walker_port, int peer_port, int timeout_seconds, const TemporaryFolder& work) {
+    ProgramRun peer;
+    peer.executable = peer_path();
+    peer.arguments = {"--listen", std::to_string(peer_port), "--walker", "127.0.0.1:" + std::to_string(walker_port),
+                      "--timeout", std::to_string(timeout_seconds), "read"};
+    peer.working_directory = work.path();
+    return peer;
+}
+
+// --timeout is wall time from the start of the wait, however busy the walker keeps the peer:
+// here it advertises ten times a second and never answers the request.
+TEST(PeerProgram, TheTimeoutHoldsAgainstAWalkerThatOnlyAdvertises) {
+    TemporaryFolder work;
+    TestSocket walker;
+    int peer_port = free_port();
+    ProgramRun peer = peer_reading_from(walker.port, peer_port, 2, work);
+    const auto started = std::chrono::steady_clock::now();
+    int program = start_program(peer, work / "out.txt", work / "err.txt");
+    std::atomic<bool> done{false};
+    std::thread advertiser([&] {
+        while (!done) {
+            walker.send_to(peer_port, {0x56});
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    EXPECT_EQ(wait_for_program(program), 1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    done = true;
+    advertiser.join();
+    EXPECT_LT(seconds, 8.0) << "a 2 s timeout";
+    EXPECT_NE(read_text_file(work / "err.txt").find("within 2 s"), std::string::npos) << read_text_file(work / "err.txt");
+}
+
+TEST(PeerProgram, RoutesListsTheLibraryWithoutAWalker) {
+    TemporaryFolder work;
+    ProgramResult text = run_peer({"routes"}, work);
+    EXPECT_EQ(text.status, 0) << text.err;
+    for (const char* words : {"1  Meadow Lane", "8  Cloudtop Heights", "meets Glowmoth 0x0121", "Pals (", "1  Pipkin 0x0110"})
+        EXPECT_NE(text.out.find(words), std::string::npos) << words << "\n" << text.out;
+    ProgramResult json = run_peer({"--json", "routes"}, work);
+    nlohmann::json listing = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(listing.is_discarded()) << json.out;
+    EXPECT_GE(listing["routes"].size(), 8u);
+    EXPECT_GE(listing["pals"].size(), 8u);
+    EXPECT_EQ(listing["routes"][4]["name"], "Cinder Ridge");
+    EXPECT_EQ(listing["routes"][0]["items"][0]["name"], "Star Candy");
 }
 
 TEST(PeerProgram, AnUnreachableWalkerTimesOutWithTheMessage) {
@@ -181,11 +238,7 @@ TEST(PeerProgram, NonsenseAndAMismatchedReplyGiveOneLine) {
     TemporaryFolder work;
     TestSocket walker;
     int peer_port = free_port();
-    ProgramRun peer;
-    peer.executable = peer_path();
-    peer.arguments = {"--listen", std::to_string(peer_port), "--walker", "127.0.0.1:" + std::to_string(walker.port),
-                      "--timeout", "30", "read"};
-    peer.working_directory = work.path();
+    ProgramRun peer = peer_reading_from(walker.port, peer_port, 30, work);
     int program = start_program(peer, work / "out.txt", work / "err.txt");
 
     const ConnectionId walker_random{0x11, 0x22, 0x33, 0x44};

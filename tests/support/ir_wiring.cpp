@@ -1,31 +1,23 @@
 #include "support/ir_wiring.h"
 
-#include <cstring>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "firmware/firmware_tick.h"
 #include "firmware/timing/cold_boot.h"
-#include "host/ir_link.h"
 #include "support/golden_frames.h"
 #include "support/test_machine.h"
 
-void wire_ir_in_memory(Machine& machine) {
-    machine.services.ir_send = host_ir_send;
-    machine.services.ir_receive = ir_receive_from_buffer;
-}
-
-void give_ir_bytes(Machine& machine, const std::vector<u8>& bytes) {
-    i32 left = machine.ir_rx_length - machine.ir_rx_pos;
-    std::memmove(machine.ir_rx, machine.ir_rx + machine.ir_rx_pos, static_cast<std::size_t>(left));
-    machine.ir_rx_pos = 0;
-    machine.ir_rx_length = left;
-    for (u8 byte : bytes)
-        if (machine.ir_rx_length < IR_RX_CAPACITY) machine.ir_rx[machine.ir_rx_length++] = byte;
-}
-
-std::vector<u8> take_ir_bytes(Machine& machine) {
-    std::vector<u8> bytes(machine.ir_tx, machine.ir_tx + machine.ir_tx_length);
-    machine.ir_tx_length = 0;
-    return bytes;
+std::vector<EepromRun> demo_walker_writes() {
+    std::ifstream file(build_path("demo-walker.writes"));
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::vector<EepromRun> runs;
+    std::string error;
+    EXPECT_TRUE(file && parse_eeprom_writes(text.str(), runs, error)) << "demo-walker.writes: " << error;
+    return runs;
 }
 
 void run_wired_pair(Machine& a, Machine& b, u32 ms, u32 step_ms) {

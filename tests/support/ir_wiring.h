@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "device/machine.h"
+#include "frontend/ir_buffers.h"
 #include "peer/peer_session.h"
 #include "peer/pipe_transport.h"
+#include "peer/walker_setup.h"
 
-void wire_ir_in_memory(Machine& machine);
-// Appends bytes to what the machine will receive.
-void give_ir_bytes(Machine& machine, const std::vector<u8>& bytes);
-// Takes what the machine sent since the last call.
-std::vector<u8> take_ir_bytes(Machine& machine);
+inline void wire_ir_in_memory(Machine& machine) { wire_ir_to_buffers(machine); }
+
+// The content pack's list of writes (build/demo-walker.writes); a test failure when unreadable.
+std::vector<EepromRun> demo_walker_writes();
 
 // Two machines side by side, stepped in turns of step_ms; what one sends in a step reaches
 // the other before its next step.

@@ -1,11 +1,12 @@
 #include "tools/inspect/decode_walker.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
-#include "frontend/state_format.h"
-#include "tools/inspect/state_use.h"
+#include "firmware/timing/cold_boot.h"
+#include "frontend/state_check.h"
 
 namespace {
 
@@ -69,6 +70,19 @@ Counters decode_counters(const std::vector<u8>& block) {
     return counters;
 }
 
+namespace {
+
+// The ROM window the program would run with. Without a ROM the image is taken to be formatted
+// for the one the program will find (the report says the signature wasn't checked).
+std::vector<u8> rom_window_for(const RomSignature& rom, const std::vector<u8>& eeprom) {
+    if (!rom.window.empty()) return rom.window;
+    std::vector<u8> assumed(ROM_WINDOW_SIZE, 0xFF);
+    std::copy(eeprom.begin(), eeprom.begin() + SIGNATURE_LENGTH, assumed.begin() + (ROM_SIGNATURE - ROM_WINDOW_START));
+    return assumed;
+}
+
+}  // namespace
+
 LiveState decode_live_state(const WalkerFiles& files, const RomSignature& rom) {
     LiveState live;
     live.path = files.state_path;
@@ -78,14 +92,18 @@ LiveState decode_live_state(const WalkerFiles& files, const RomSignature& rom) {
     case WalkerFiles::StateFile::unreadable: live.status = LiveState::Status::unreadable; return live;
     case WalkerFiles::StateFile::read: break;
     }
-    if (!is_readable_state(files.state.data(), files.state.size())) {
-        live.status = LiveState::Status::unreadable;
-        return live;
-    }
-    StateUse use = state_use_at_start(files.state, files.eeprom.data(), rom.window.empty() ? nullptr : rom.window.data());
-    if (!use.restored) {
+    // The program's own verdict, for the image and ROM it would start with.
+    const std::vector<u8> window = rom_window_for(rom, files.eeprom);
+    const StateCheck check = check_state(files.state.data(), files.state.size(), files.eeprom.data(), window.data());
+    switch (check.verdict) {
+    case StateVerdict::usable: break;
+    case StateVerdict::absent:
+    case StateVerdict::unreadable: live.status = LiveState::Status::unreadable; return live;
+    case StateVerdict::out_of_range:
+    case StateVerdict::other_image:
+    case StateVerdict::unproven:
         live.status = LiveState::Status::refused;
-        live.reason = use.reason;
+        live.reason = check.reason;
         return live;
     }
     // Into a scratch record of our own, as the program restores it.

@@ -75,7 +75,7 @@ std::vector<std::string> WalkerReport::problems() const {
         found.push_back(std::to_string(damaged_copies()) + " damaged record copies");
     if (live.status == LiveState::Status::unreadable) found.push_back("the save state isn't one this version reads");
     if (live.status == LiveState::Status::refused)
-        found.push_back("the program won't restore the save state: " + live.reason);
+        found.push_back("the program won't restore the save state: it " + live.reason);
     return found;
 }
 

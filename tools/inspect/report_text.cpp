@@ -64,8 +64,8 @@ void file_section(TextReport& text, const WalkerReport& report) {
                                     std::to_string(report.live.bytes) + " bytes): not used");
         break;
     case LiveState::Status::refused:
-        text.line("Save state", report.live.path + ": the program won't restore it (" + report.live.reason +
-                                    ") and starts the walker from its EEPROM: not used");
+        text.line("Save state", report.live.path + " " + report.live.reason +
+                                    ": the program won't restore it and starts the walker from its EEPROM");
         break;
     case LiveState::Status::absent: text.line("Save state", "none: the counters are the EEPROM's, as last saved"); break;
     }

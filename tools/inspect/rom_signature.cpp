@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 
+#include "firmware/timing/cold_boot.h"
 #include "host/rom_check.h"
 
 namespace {
-
-constexpr u16 ROM_SIGNATURE = 0xBF98;
 
 void take_rom(const RomCandidate& rom, const std::string& path, RomSignature& signature) {
     std::array<u8, 8> bytes{};

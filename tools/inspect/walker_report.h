@@ -58,7 +58,8 @@ struct Counters {
 // The running device from the save state beside the file, when the program would restore it.
 struct LiveState {
     // unreadable: not a state this version reads; refused: the program's own check turns it
-    // down at the next start (which then starts the walker from its EEPROM) for `reason`.
+    // down at the next start (which then starts the walker from its EEPROM); `reason` completes
+    // "PATH.state …" as the program says it.
     enum class Status { absent, unreadable, refused, read } status = Status::absent;
     std::string path;
     std::size_t bytes = 0;

@@ -1,33 +1,29 @@
-// What each stepwalker-peer command does once the walker is connected, and how it reports.
+// How stepwalker-peer reports each command: the peer's own line (the same words the window and
+// the page say), and for read and return-walk the inspector's report of what was read.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "peer/peer_session.h"
-#include "peer/walker_setup.h"
+#include "frontend/peer_actions.h"
 #include "tools/peer/peer_options.h"
 
-// The content pack a peer hands out: its list of writes and the image they make.
-struct ContentPack {
-    std::vector<EepromRun> writes;
-    std::vector<std::uint8_t> image;
-};
-
-// Reads demo-walker.writes and demo-walker.bin from `folder`; false with a one-line reason.
-bool load_content_pack(const std::string& folder, ContentPack& pack, std::string& error);
-
-struct CommandOutcome {
+struct CommandReport {
     bool ok = false;
-    std::string line;       // the one-line outcome or error
-    std::string details;    // more text after the line (the read report), may be empty
-    nlohmann::json json;    // the same for --json
+    std::string line;     // the one-line outcome or error
+    std::string details;  // more text after the line (the read report), may be empty
+    nlohmann::json json;  // the same for --json
 };
 
-// Runs one command on a connected session and leaves the connection ended.
-CommandOutcome run_peer_command(PeerSession& peer, const PeerCommand& command, const ContentPack& pack);
+CommandReport report_command(const PeerCommand& command, const PeerOutcome& outcome);
+
+// `routes`: the pack's routes with their creatures and items, and its pals, as text or JSON.
+std::string routes_listing(const ContentLibrary& library);
+nlohmann::json routes_json(const ContentLibrary& library);
+
+// Looks up send-walk's route and pal (numbers or names) in the pack; false with a one-line reason.
+bool resolve_walk(const ContentLibrary& library, PeerRequest& request, std::string& error);
 
 // Seconds since 2000-01-01 00:00 of this computer's local time, the walker's clock.
-std::uint32_t walker_clock_now();
+u32 walker_clock_now();

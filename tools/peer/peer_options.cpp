@@ -93,7 +93,8 @@ bool parse_global(const std::string& option, Words& words, PeerOptions& options,
 }
 
 // The command's own options and arguments, up to the next command name.
-bool parse_command(const std::string& name, Words& words, PeerCommand& command, std::string& error) {
+bool parse_command(const std::string& name, Words& words, PeerRequest& request, std::string& error) {
+    PeerCommand& command = request.command;
     command.kind = command_names().at(name);
     auto next_is_option = [&] { return !words.done() && words.peek().rfind("--", 0) == 0; };
     std::string value;
@@ -110,11 +111,12 @@ bool parse_command(const std::string& name, Words& words, PeerCommand& command, 
         case PeerCommandKind::send_walk:
             while (next_is_option()) {
                 std::string option = words.take();
-                int* target = option == "--route" ? &command.number : option == "--companion" ? &command.companion : nullptr;
+                std::string* target = option == "--route"                          ? &request.route
+                                      : option == "--pal" || option == "--companion" ? &request.pal
+                                                                                     : nullptr;
                 if (target == nullptr) return error = "send-walk: unknown option " + option, false;
                 if (!words.value(option, value, error)) return false;
-                if (!whole_number(value, 1, 1, *target))
-                    return error = option + " " + value + ": the content pack holds route 1 with companion 1 only", false;
+                *target = value;
             }
             return true;
         case PeerCommandKind::gift_item: {
@@ -130,15 +132,22 @@ bool parse_command(const std::string& name, Words& words, PeerCommand& command, 
         case PeerCommandKind::event:
             if (words.done() || !whole_number(words.take(), 0, 127, command.number)) return error = "event wants a number 0–127", false;
             return true;
-        case PeerCommandKind::factory_test:
+        case PeerCommandKind::factory_test: {
             command.number = 2;  // a mode that leaves the settings record alone
+            bool confirmed = false;
             while (next_is_option()) {
                 std::string option = words.take();
+                if (option == "--yes") {
+                    confirmed = true;
+                    continue;
+                }
                 if (option != "--mode") return error = "factory-test: unknown option " + option, false;
                 if (!words.value(option, value, error)) return false;
                 if (!whole_number(value, 0, 255, command.number)) return error = "--mode wants a number 0–255", false;
             }
-            return true;
+            if (!confirmed) error = factory_test_warning() + " Add --yes to run it.";
+            return confirmed;
+        }
         case PeerCommandKind::motion_test:
             if (words.done() || !hex_bytes(words.take(), 8, command.limits))
                 return error = "motion-test wants LIMITS as 16 hexadecimal digits (eight bytes)", false;
@@ -158,35 +167,23 @@ bool parse_peer_options(const std::vector<std::string>& arguments, PeerOptions& 
             if (!parse_global(word, words, options, error)) return false;
             continue;
         }
+        if (word == "routes") {
+            options.list_routes = true;
+            continue;
+        }
         if (command_names().count(word) == 0) {
             error = "unknown command '" + word + "' (see --help)";
             return false;
         }
-        PeerCommand command;
-        if (!parse_command(word, words, command, error)) return false;
-        options.commands.push_back(command);
+        PeerRequest request;
+        if (!parse_command(word, words, request, error)) return false;
+        options.commands.push_back(request);
     }
-    if (options.commands.empty() && !options.help) {
+    if (options.commands.empty() && !options.help && !options.list_routes) {
         error = "no command given (see --help)";
         return false;
     }
     return true;
-}
-
-std::string command_name(PeerCommandKind kind) {
-    switch (kind) {
-        case PeerCommandKind::register_walker: return "register";
-        case PeerCommandKind::send_walk: return "send-walk";
-        case PeerCommandKind::read: return "read";
-        case PeerCommandKind::return_walk: return "return-walk";
-        case PeerCommandKind::gift_item: return "gift item";
-        case PeerCommandKind::gift_special: return "gift special";
-        case PeerCommandKind::event: return "event";
-        case PeerCommandKind::sync_clock: return "sync-clock";
-        case PeerCommandKind::factory_test: return "factory-test";
-        case PeerCommandKind::motion_test: return "motion-test";
-    }
-    return "?";
 }
 
 std::string peer_usage() {
@@ -198,16 +195,18 @@ The other side of a walker's infrared link, over UDP: run the walker with
 Options:
   --listen PORT       UDP port this peer listens on (default 9001)
   --walker HOST:PORT  where the walker listens (default 127.0.0.1:9000)
-  --timeout SECONDS   how long each command waits for the walker (default 60)
+  --timeout SECONDS   how long each command waits for the walker's Connect (default 60)
   --json              one JSON object per command on standard output
   --help              this text
 
 Commands (each waits for one connection; several run one after another):
   register [--owner NAME]   make the walker ours: the content pack's pages, the owner
                             (1-16 characters; default the pack's) and identity, a full reset
-  send-walk [--route N] [--companion N]
-                            stage the pack's route and companion and start a walk
-                            (the pack holds route 1 with companion 1)
+  routes                    list the pack's routes and pals (no walker needed)
+  send-walk [--route N] [--pal M]
+                            stage route N and pal M of the pack (numbers or names, as
+                            `routes` lists them; default 1 and 1) and start a walk
+                            (--companion is --pal)
   read                      identity, lifetime steps, watts, the seven-day history,
                             holdings and journal
   return-walk               read as above, then end the walk; prints what it brought back
@@ -215,10 +214,13 @@ Commands (each waits for one connection; several run one after another):
   gift special N            special gift N (0-3; 4-7 also set the four stamps)
   event N                   offer special event N (0-127)
   sync-clock                set the walker's clock to this computer's
-  factory-test [--mode M]   the factory set-up and self test; the owner, settings and
+  factory-test --yes [--mode M]
+                            the factory set-up and self test; the owner, settings and
                             limits are sent back as read (mode 2, the default, writes
                             nothing else; 0 and 3 rewrite the display settings, 3 also
-                            resets the walker)
+                            resets the walker). The self test erases the walk, the
+                            holdings, the journal and the partner history, and leaves
+                            the walker on the motion test: `stepwalker --reset` ends it
   motion-test LIMITS        store test limits (16 hex digits) and run the motion test
 
 Messages go to standard error; outcomes to standard output, one line each (or JSON).

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-enum class PeerCommandKind { register_walker, send_walk, read, return_walk, gift_item, gift_special, event, sync_clock,
-                             factory_test, motion_test };
+#include "frontend/peer_actions.h"
 
-struct PeerCommand {
-    PeerCommandKind kind = PeerCommandKind::read;
-    std::string owner;         // register: empty keeps the pack's owner
-    int number = 1;            // send-walk route; gift/event number; factory-test mode
-    int companion = 1;         // send-walk
-    std::vector<std::uint8_t> limits;  // motion-test: eight bytes
+
+// A command as given: send-walk's route and pal are numbers or names, looked up in the content
+// pack once it is read.
+struct PeerRequest {
+    PeerCommand command;
+    std::string route = "1";
+    std::string pal = "1";
 };
 
 struct PeerOptions {
@@ -24,11 +24,11 @@ struct PeerOptions {
     int timeout_seconds = 60;
     bool json = false;
     bool help = false;
-    std::vector<PeerCommand> commands;
+    bool list_routes = false;  // `routes`: the pack's routes and pals, no walker needed
+    std::vector<PeerRequest> commands;
 };
 
 // False with a one-line reason on a bad command line.
 bool parse_peer_options(const std::vector<std::string>& arguments, PeerOptions& options, std::string& error);
 
 std::string peer_usage();
-std::string command_name(PeerCommandKind kind);
