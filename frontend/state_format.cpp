@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -136,10 +137,64 @@ std::size_t state_length() {
     return length;
 }
 
+namespace {
+
+struct StateRecordKind {
+    const u8* tag;
+    std::size_t size;  // tag included
+};
+
+constexpr StateRecordKind STATE_RECORDS[] = {
+    {STATE_TRAILER_TAG, STATE_TRAILER_SIZE},
+    {STATE_SAVED_AT_TAG, STATE_SAVED_AT_SIZE},
+};
+constexpr std::size_t TAG_SIZE = sizeof STATE_TRAILER_TAG;
+
+// Walks the records after the core; calls `seen(kind index, record start)` for each. False
+// when the bytes after the core aren't whole known records, each at most once.
+template <typename Seen>
+bool walk_state_records(const u8* bytes, std::size_t count, Seen seen) {
+    std::size_t cursor = state_length();
+    if (count < cursor || std::memcmp(bytes, STATE_MAGIC, sizeof STATE_MAGIC) != 0) return false;
+    bool found[std::size(STATE_RECORDS)] = {};
+    while (cursor < count) {
+        if (count - cursor < TAG_SIZE) return false;
+        std::size_t kind = 0;
+        while (kind < std::size(STATE_RECORDS) && std::memcmp(bytes + cursor, STATE_RECORDS[kind].tag, TAG_SIZE) != 0)
+            ++kind;
+        if (kind == std::size(STATE_RECORDS) || found[kind] || count - cursor < STATE_RECORDS[kind].size) return false;
+        found[kind] = true;
+        seen(kind, bytes + cursor);
+        cursor += STATE_RECORDS[kind].size;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool is_readable_state(const u8* bytes, std::size_t count) {
-    const bool with_trailer = count == state_length() + STATE_TRAILER_SIZE &&
-                              std::memcmp(bytes + state_length(), STATE_TRAILER_TAG, sizeof STATE_TRAILER_TAG) == 0;
-    return (count == state_length() || with_trailer) && std::memcmp(bytes, STATE_MAGIC, sizeof STATE_MAGIC) == 0;
+    return walk_state_records(bytes, count, [](std::size_t, const u8*) {});
+}
+
+const u8* find_state_record(const u8* bytes, std::size_t count, const u8 (&tag)[4]) {
+    const u8* body = nullptr;
+    const bool readable = walk_state_records(bytes, count, [&](std::size_t kind, const u8* record) {
+        if (std::memcmp(STATE_RECORDS[kind].tag, tag, TAG_SIZE) == 0) body = record + TAG_SIZE;
+    });
+    return readable ? body : nullptr;
+}
+
+void append_state_saved_at(std::vector<u8>& state, u64 saved_at_ms) {
+    state.insert(state.end(), std::begin(STATE_SAVED_AT_TAG), std::end(STATE_SAVED_AT_TAG));
+    u8 time[8];
+    write_big_endian(time, sizeof time, saved_at_ms);
+    state.insert(state.end(), std::begin(time), std::end(time));
+}
+
+std::optional<u64> state_saved_at(const u8* bytes, std::size_t count) {
+    const u8* body = find_state_record(bytes, count, STATE_SAVED_AT_TAG);
+    if (body == nullptr) return std::nullopt;
+    return read_big_endian(body, 8);
 }
 
 void load_state(Machine& machine, const u8* bytes) {

@@ -18,6 +18,7 @@
 #include "host/file_replace.h"
 #include "host/message_box.h"
 #include "host/rom_check.h"
+#include "host/wall_clock.h"
 #include "host/walker_names.h"
 
 namespace {
@@ -284,7 +285,7 @@ std::string walker_save_warning() {
     return "";
 }
 
-SaveOutcome save_walker_files(Machine& machine, const std::string& given_path) {
+SaveOutcome save_walker_files(Machine& machine, const std::string& given_path, u64 owed_ms) {
     SaveOutcome outcome;
     outcome.path = given_path;
     bool must_not_exist = false;
@@ -303,7 +304,8 @@ SaveOutcome save_walker_files(Machine& machine, const std::string& given_path) {
         }
     }
     const std::string state_path = state_path_for(outcome.path);
-    const std::vector<u8> state = state_file_bytes(machine);
+    const u64 now_ms = wall_clock_ms();
+    const std::vector<u8> state = state_file_bytes(machine, now_ms > owed_ms ? now_ms - owed_ms : 0);
     PreparedReplacement eeprom_file;
     PreparedReplacement state_file;
     // Both files are complete on the disk before either takes its name.

@@ -49,5 +49,7 @@ struct SaveOutcome {
 // either takes its name, and either both take their names or neither does. When the opened
 // walker's file was replaced on the disk while it ran (another file moved or copied over it),
 // both are saved beside it under a free name (walker-1.bin, …) instead, and the walker goes on
-// there. "couldn't save %s" on standard error for each file that wasn't saved.
-SaveOutcome save_walker_files(Machine& machine, const std::string& path);
+// there. "couldn't save %s" on standard error for each file that wasn't saved. The state is
+// dated with the wall clock, less `owed_ms`: real time the device has not run yet (time away
+// still being caught up), which the next opening runs.
+SaveOutcome save_walker_files(Machine& machine, const std::string& path, u64 owed_ms = 0);

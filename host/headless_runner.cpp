@@ -26,8 +26,8 @@ void sleep_one_step() {
 }  // namespace
 
 int run_headless(Machine& machine, double seconds, const std::optional<std::string>& script_text,
-                 const std::string& shot_path, const std::string& eeprom_path) {
-    boot_device(machine, eeprom_path);
+                 const std::string& shot_path, const std::string& eeprom_path, BootChoice boot_choice) {
+    boot_device(machine, eeprom_path, boot_choice);
     InputScript script = start_input_script(script_text);
     const double run_length_ms = seconds * 1000.0;
     for (u64 step_clock_ms = 0; run_length_ms > static_cast<double>(step_clock_ms); step_clock_ms += STEP_MS) {

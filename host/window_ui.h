@@ -1,6 +1,7 @@
 // The widgets around the walker's screen, drawn with Dear ImGui on the window's renderer:
-// the menu bar (File, Emulation, View, Help), the lines below the screen, and the Keys and
-// About views. Nothing here touches the walker; choices come back as requests.
+// the menu bar (File, Emulation, View, Help), the walker's buttons and the lines below the
+// screen, the Keys and About views and the dialogs. Nothing here touches the walker; choices
+// come back as requests.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/walker_buttons.h"
 #include "host/window_keys.h"
 
 struct WindowUiView {
@@ -18,6 +20,7 @@ struct WindowUiView {
     int volume_percent = 100;
     int scale = 1;
     std::vector<std::string> recent_files;
+    WalkerButtonsView buttons;
 };
 
 struct WindowUiRequest {
@@ -25,6 +28,8 @@ struct WindowUiRequest {
     std::string open_path;  // a recent walker to open
     int scale = 0;          // a window scale chosen in View, 0 for none
     int volume_percent = -1;
+    WalkerButtonsInput buttons;  // the walker's buttons and toggles under the screen
+    bool reset_walker = false;   // confirmed in the Reset walker dialog
 };
 
 bool open_window_ui(SDL_Window* window, SDL_Renderer* renderer);
@@ -33,7 +38,8 @@ void close_window_ui();
 // Hands an event to the widgets; true when they take the keyboard (a menu is being typed in).
 bool window_ui_event(const SDL_Event& event);
 
-// Heights in window pixels of the menu bar and of the lines below the screen.
+// Heights in window pixels of the menu bar and of what is below the screen (the walker's
+// buttons, then the lines of text).
 int menu_bar_height();
 int bottom_lines_height(bool status_visible);
 
@@ -46,6 +52,8 @@ void toggle_keys_view();
 
 // True while a menu is open; Escape then closes the menus instead of ending the program.
 bool window_ui_menu_open();
+// True while a dialog waits for an answer: the walker's keys wait too.
+bool window_ui_dialog_open();
 void close_window_ui_menus();
 
 // True while the widgets still need frames after the last event (a menu opening or closing).
