@@ -14,6 +14,7 @@
 #include "device/ram_map.h"
 #include "firmware/firmware_tick.h"
 #include "firmware/timing/time_base.h"
+#include "frontend/real_time.h"
 #include "host/audio_output.h"
 #include "host/boot_device.h"
 #include "host/catch_up.h"
@@ -66,6 +67,7 @@ struct Session {
     WakeHold hold;
     CatchUp catch_up;
     u8 mouse_buttons = 0;  // the walker's buttons held with the mouse under the screen
+    RealTimeClock real_time;  // device time handed out against real time
     bool status_visible = true;
     bool running = true;
     bool saved_at_end = false;  // the walker was saved as the user quit
@@ -410,9 +412,17 @@ void run_device(Session& session, u32 elapsed_ms) {
         continue_time_away(session, CATCH_UP_STEP_MS);
         return;
     }
-    firmware_tick(session.machine, session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
+    run_real_time(session.real_time, session.machine,
+                  session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
     update_wake_hold(session.hold, session.machine);
     follow_buzzer(session.machine);
+}
+
+// While device time is ahead of real time the walker is inside one of its waits: the bytes it
+// sent after the wait leave once real time has caught up, and what arrives meanwhile is lost.
+void exchange_ir(Session& session) {
+    if (device_time_ahead(session.real_time)) drop_ir_arrivals(session.machine);
+    else flush_ir(session.machine);
 }
 
 WindowUiView view_of(const Session& session, const Screen& screen, u32 now_ms) {
@@ -548,7 +558,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path,
             last_save = now_ms;
         }
         if (machine.ir_enabled) {
-            flush_ir(machine);
+            exchange_ir(session);
             if (connecting(machine)) watch_for_next_datagram();
         }
         paint_if_changed(session, screen, now_ms);

@@ -6,6 +6,10 @@
 #include "device/machine.h"
 
 Machine& page_walker();
+// True while a pass of the walker has waited past real time (the infrared connection's random
+// waits) and real time has not caught up: the walker's bytes leave only afterwards, and what
+// reaches it meanwhile is lost, as on the device.
+bool waiting_past_real_time();
 
 // ---- the peer's command in this page (web/peer_api.cpp) ----
 // True while a command runs and waits on the walker: the page then slices device time finely.

@@ -182,7 +182,7 @@ const PackCreature* pal_creature(int pal) {
 bool peer_waiting() { return running != nullptr; }
 
 void peer_after_tick() {
-    if (!running) return;
+    if (!running || waiting_past_real_time()) return;
     running->after_walker_step();
     if (!running->finished()) return;
     finished = true;

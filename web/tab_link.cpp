@@ -2,7 +2,9 @@
 // after a turn as one burst, and the bursts another tab's walker sent arrive here. They reach
 // the walker as datagrams reach the desktop program over UDP: one burst read per pass of the
 // walker (a firmware tick), so that two bursts never run together into one packet. A walker
-// that isn't connecting hears nothing, as no receiver listens then.
+// that isn't connecting hears nothing, as no receiver listens then, and neither does one in
+// the middle of a random wait; what it sent after such a wait leaves once real time has
+// caught up with it.
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 #else
@@ -66,20 +68,22 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE u8* walker_link_buffer() { return link_buffer; }
 
 // A burst of `length` bytes (in the link buffer) that another tab's walker sent. 1 when the
-// walker hears it: it is connecting and no peer command of this page holds its infrared port.
+// walker hears it: it is connecting, not waiting, and no peer command of this page holds its
+// infrared port.
 EMSCRIPTEN_KEEPALIVE int walker_link_arrive(u32 length) {
     Machine& walker = page_walker();
-    if (length == 0 || length > IR_RX_CAPACITY || !link_wired(walker) || !connecting(walker)) return 0;
+    if (length == 0 || length > IR_RX_CAPACITY || !link_wired(walker) || !connecting(walker) || waiting_past_real_time())
+        return 0;
     if (arrivals.size() == MOST_ARRIVALS) arrivals.pop_front();
     arrivals.emplace_back(link_buffer, link_buffer + length);
     return 1;
 }
 
 // What the walker sent since the last call, copied into the link buffer: its length (0 when it
-// sent nothing, or a peer command of this page is talking to it).
+// sent nothing, is still inside a wait, or a peer command of this page is talking to it).
 EMSCRIPTEN_KEEPALIVE u32 walker_link_take() {
     Machine& walker = page_walker();
-    if (!link_wired(walker)) return 0;
+    if (!link_wired(walker) || waiting_past_real_time()) return 0;
     const std::vector<u8> burst = take_ir_bytes(walker);
     std::memcpy(link_buffer, burst.data(), burst.size());
     return static_cast<u32>(burst.size());

@@ -114,6 +114,14 @@ void tick_with_buttons(u32 elapsed_ms) {
     after_tick();
 }
 
+// A firmware tick for real milliseconds, charged with what it ran (a wait inside a pass is
+// paid back in real time before device time goes on), then what follows each tick.
+void run_real_slice(double ms) {
+    show_buttons();
+    run_real_time(real_time, machine, ms);
+    after_tick();
+}
+
 // While a peer command of the page talks to the walker, the page's turns are cut into ticks this
 // short, the peer answering after each: one packet goes each way per tick, so a command that
 // writes hundreds of packets takes seconds rather than a minute.
@@ -154,6 +162,8 @@ void install_page_services() {
 }  // namespace
 
 Machine& page_walker() { return machine; }
+
+bool waiting_past_real_time() { return device_time_ahead(real_time); }
 
 extern "C" {
 
@@ -202,13 +212,14 @@ EMSCRIPTEN_KEEPALIVE const char* walker_boot_reason() { return boot_reason; }
 EMSCRIPTEN_KEEPALIVE u32 walker_save_state() { return static_cast<u32>(save_state_with_trailer(machine, transfer_buffer)); }
 
 // Runs device time forward by real milliseconds; the fractions of a tick carry over, so the
-// walker's clock keeps real time however the page slices it.
+// walker's clock keeps real time however the page slices it, and a wait inside a pass is
+// paid back in real time before device time goes on.
 EMSCRIPTEN_KEEPALIVE void walker_run_real_time(double elapsed_ms) {
     while (peer_waiting() && elapsed_ms > PEER_TICK_MS) {
-        tick_with_buttons(real_time_step(real_time, PEER_TICK_MS));
+        run_real_slice(PEER_TICK_MS);
         elapsed_ms -= PEER_TICK_MS;
     }
-    tick_with_buttons(real_time_step(real_time, elapsed_ms));
+    run_real_slice(elapsed_ms);
 }
 
 // One firmware tick of exactly `elapsed_ms`, as the headless runner takes them.

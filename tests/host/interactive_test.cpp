@@ -16,6 +16,7 @@
 
 #include "crafted_walkers.h"
 #include "device/address_access.h"
+#include "device/lcd_controller.h"
 #include "ir_test_socket.h"
 #include "peer/peer_session.h"
 #include "peer/udp_transport.h"
@@ -25,6 +26,7 @@
 #include "host/interactive_loop.h"
 #include "host/save_state.h"
 #include "host/status_line.h"
+#include "ir_test_socket.h"
 #include "program_run.h"
 #include "support/test_machine.h"
 
@@ -526,6 +528,35 @@ TEST(WindowSession, RunScriptTakesPathsFromTheCallersFolder) {
     const std::string err = read_text_file(work / "program.err");
     EXPECT_NE(err.find("No sound device: the walker runs mute.\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("ALSA"), std::string::npos) << err;
+}
+
+std::vector<u8> composed_frame(const Machine& machine) {
+    std::vector<u8> frame(FRAME_SIZE);
+    compose_frame(machine.lcd, frame.data());
+    return frame;
+}
+
+// The window with the link: a peer sets the walker's clock over UDP, and once the connection
+// is over a press opens the menu and the screen shows it within a second.
+TEST(WindowSession, AfterAClockSyncOverTheLinkAPressShowsOnTheScreen) {
+    TemporaryFolder work, data;
+    prepare_demo_walker(work, "walker.bin");
+    ProgramResult result = run_under_virtual_display(
+        "ir_clock_session.sh", work, data,
+        {build_path("stepwalker-peer"), std::to_string(free_port()), std::to_string(free_port())},
+        "-screen 0 640x480x24", 180);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    ASSERT_EQ(seen["peer_status"], "0") << read_text_file(work / "peer.err");
+    EXPECT_EQ(read_text_file(work / "peer.out").rfind("set the walker's clock", 0), 0u) << read_text_file(work / "peer.out");
+
+    auto before = saved_machine(work / "before_press.state");
+    auto after = saved_machine(work / "after_press.state");
+    ASSERT_TRUE(before && after) << result.out;
+    EXPECT_EQ(ram_read(*before, ram::screen_state), 0) << "home once the connection is over";
+    EXPECT_EQ(ram_read(*after, ram::screen_state), 1) << "the press opened the menu";
+    EXPECT_NE(composed_frame(*after), composed_frame(*before)) << "and the screen shows it";
 }
 
 TEST(InteractiveProgram, WithoutADisplayItSaysSoAndEnds) {

@@ -37,6 +37,7 @@ void fill_core(Machine& machine) {
     machine.lcd.contrast = 0x2A;
     machine.lcd.display_on = 1;
     machine.lcd.power_save = 2;
+    machine.lcd.reverse = 1;
     machine.lcd.command[0] = 0x81;
     machine.lcd.command[1] = 0x22;
     machine.lcd.command_length = 1;
@@ -89,7 +90,7 @@ TEST(StateFormat, FieldsLieBigEndianAtTheirOffsets) {
         u64 value;
     } fields[] = {
         {6148, 1, 3},      {6149, 1, 0x51},   {6150, 1, 17},     {6151, 1, 0x2A},
-        {6152, 1, 1},      {6153, 1, 2},      {6154, 2, 0x8122}, {6156, 1, 1},
+        {6152, 1, 3},      {6153, 1, 2},  // 6152: display on, and bit 1 the reverse flag      {6154, 2, 0x8122}, {6156, 1, 1},
         {6157, 8, 0x0102030405060708},        {6165, 1, 0x59},   {6166, 1, 0x48},
         {6167, 1, 0x23},   {6168, 1, 3},      {6169, 8, 0x1112131415161718},
         {6177, 1, 0x1C},   {6178, 1, 0x1D},   {6179, 1, 1},      {6180, 8, 0x2122232425262728},
@@ -114,6 +115,23 @@ TEST(StateFormat, ReadingRestoresEveryFieldAndSkipsTheMagic) {
     EXPECT_EQ(restored->now, original->now);
     EXPECT_EQ(restored->sound_duty_b, original->sound_duty_b);
     EXPECT_EQ(restored->lcd.command_length, 1);
+    EXPECT_EQ(restored->lcd.display_on, 1);
+    EXPECT_EQ(restored->lcd.reverse, 1);
+}
+
+// States written before the controller knew the reverse flag hold 0 or 1 in the display-on
+// byte: they load, with normal levels.
+TEST(StateFormat, StatesFromBeforeTheReverseFlagLoadWithNormalLevels) {
+    for (const char* name : {"demo_walking", "core_without_trailer"}) {
+        SCOPED_TRACE(name);
+        std::vector<u8> bytes = read_file(std::string(STEPWALKER_SOURCE_DIR) + "/tests/fuzz/corpus/save_state/" + name + ".state");
+        ASSERT_TRUE(is_readable_state(bytes.data(), bytes.size()));
+        auto machine = make_test_machine();
+        machine->lcd.reverse = 1;
+        load_state(*machine, bytes.data());
+        EXPECT_EQ(machine->lcd.display_on, 1);
+        EXPECT_EQ(machine->lcd.reverse, 0);
+    }
 }
 
 TEST(StateFormat, OnlyTheExactLengthMagicAndVersionAreReadable) {

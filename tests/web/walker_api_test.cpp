@@ -238,4 +238,32 @@ TEST(WalkerApi, TimeAwayIsMeasuredAndRunInSlices) {
     EXPECT_STREQ(walker_describe_duration(HOUR + 12 * 60e3), "1 h 12 min");
 }
 
+// The demo walker connects with nobody there: before each of its 19 re-advertisements it waits
+// at random, inside one pass. The page's real time pays those waits back, so device time is
+// never ahead of the page's clock by more than the one wait (1,440 ticks at most), and once
+// the connection has given up the two agree.
+TEST(WalkerApi, RealTimePaysBackTheWaitsOfAConnection) {
+    install_open_rom();
+    put_demo_walker();
+    walker_boot(0);
+    constexpr double FRAME_MS = 1000.0 / 60.0;
+    double real_seconds = 0;
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            walker_run_real_time(FRAME_MS);
+            real_seconds += FRAME_MS / 1000.0;
+            ASSERT_LE(walker_device_seconds(), real_seconds + 1440.0 / 32768.0) << "at " << real_seconds << " s";
+        }
+    };
+    for (int press = 0; press < 2; ++press) {  // the menu opens on Connect, then connects
+        walker_set_buttons(HOST_BUTTON_CENTRE);
+        ASSERT_NO_FATAL_FAILURE(frames(12));
+        walker_set_buttons(0);
+        ASSERT_NO_FATAL_FAILURE(frames(30));
+    }
+    ASSERT_NO_FATAL_FAILURE(frames(4 * 60));
+    EXPECT_EQ(walker_screen_state(), 14u) << "the connection gave up";
+    EXPECT_NEAR(walker_device_seconds(), real_seconds, 0.002);
+}
+
 }  // namespace
