@@ -67,8 +67,8 @@ struct PeerWrite {
 std::unique_ptr<Machine> walker_after_peer_write(const PeerWrite& write) {
     auto piped = piped_demo_walker();
     start_connect(*piped->machine);
-    if (!piped->peer.connect(2000)) return nullptr;
-    piped->peer.write_ram(write.address, write.bytes);  // a write that ends the connection gets no reply
+    if (!piped->peer.connect(2000).get()) return nullptr;
+    piped->peer.write_ram(write.address, write.bytes).get();  // a write that ends the connection gets no reply
     piped->peer.end();
     piped->run_ms(3000);
     return std::move(piped->machine);
