@@ -185,14 +185,12 @@ PeerTask<PeerOutcome> gift(PeerSession& peer, PeerCommand command) {
     if (command.kind == PeerCommandKind::gift_item) {
         if (!co_await peer.give_gift_flag(static_cast<u8>(ir::cmd::gift_flag_first + 2 * n)))
             co_return failure("gift item: no fitting reply to the gift");
-        co_return success("gave item gift " + std::to_string(n) + ": the walker shows " + ITEM_GIFT_SHOWS);
+        co_return success("gave item gift " + std::to_string(n) + ": the walker shows " + gift_shows(command.kind, n));
     }
     const u8 first = n < 4 ? ir::cmd::special_gift_first : ir::cmd::special_gift_full_first;
     if (!co_await peer.give_special_gift(static_cast<u8>(first + 2 * (n % 4))))
         co_return failure("gift special: no fitting reply to the gift");
-    std::string line = "gave special gift " + std::to_string(n) + ": the walker shows " + SPECIAL_GIFT_SHOWS[n % 4];
-    if (n >= 4) line += ", and all four stamps";
-    co_return success(line);
+    co_return success("gave special gift " + std::to_string(n) + ": the walker shows " + gift_shows(command.kind, n));
 }
 
 PeerTask<PeerOutcome> offer_event(PeerSession& peer, PeerCommand command) {
@@ -286,6 +284,13 @@ PeerTask<PeerOutcome> connect_and_run(PeerSession& peer, PeerCommand command, co
     if (!co_await peer.connect(timeout_ms)) co_return failure(no_walker_line((timeout_ms + 999) / 1000));
     PeerOutcome outcome = co_await run_peer_command(peer, std::move(command), pack);
     co_return outcome;
+}
+
+std::string gift_shows(PeerCommandKind kind, int number) {
+    if (kind == PeerCommandKind::gift_item) return ITEM_GIFT_SHOWS;
+    std::string shows = SPECIAL_GIFT_SHOWS[number % 4];
+    if (number >= 4) shows += ", and all four stamps";
+    return shows;
 }
 
 std::string factory_test_warning() {

@@ -42,6 +42,10 @@ PeerTask<PeerOutcome> run_peer_command(PeerSession& peer, PeerCommand command, c
 // never answered gives an outcome that says so.
 PeerTask<PeerOutcome> connect_and_run(PeerSession& peer, PeerCommand command, const ContentPack& pack, int timeout_ms);
 
+// What the walker's gift screen shows for gift item N (0–3) or gift special N (0–7), in the
+// words of the gift's line: "\"A new stamp!\"", "the special pal Twinkle, and all four stamps".
+std::string gift_shows(PeerCommandKind kind, int number);
+
 // What the factory test does to a walker, said before it runs (a confirmation asks for it).
 std::string factory_test_warning();
 

@@ -60,6 +60,7 @@ public:
     // From the front end's loop after each firmware_tick of the walker.
     void after_walker_step();
 
+    PeerCommandKind kind() const { return command_.kind; }
     bool finished() const { return task_.done(); }
     const PeerOutcome& outcome() { return task_.result(); }
     // While the peer waits for Connect: the whole seconds left; 0 once connected or finished.

@@ -16,6 +16,7 @@
 #include "host/audio_output.h"
 #include "host/boot_device.h"
 #include "host/eeprom_file.h"
+#include "host/infrared_actions.h"
 #include "host/ir_link.h"
 #include "host/key_map.h"
 #include "host/recent_files.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr u32 SAVE_INTERVAL_MS = 60000;
 constexpr u32 FAST_FORWARD_FACTOR = 8;
 constexpr u32 MESSAGE_MS = 5000;
+constexpr u32 OUTCOME_MS = 15000;  // an infrared command's outcome is longer to read
 constexpr u32 BUSY_WAIT_MS = 10;     // a melody, the infrared link or fast-forward: short steps
 constexpr u32 HOLD_WAIT_MS = 20;     // a held key is let go on time
 constexpr u32 WIDGET_WAIT_MS = 16;   // a menu opening or closing
@@ -52,10 +54,11 @@ struct Screen {
 };
 
 struct Session {
-    Session(Machine& machine_, const std::string& path) : machine(machine_), eeprom_path(path) {}
+    Session(Machine& machine_, const std::string& path) : machine(machine_), eeprom_path(path), infrared(machine_) {}
     Machine& machine;
     std::string eeprom_path;
     FrontState front;
+    InfraredActions infrared;  // the Infrared menu's commands and meetings
     WakeHold hold;
     bool status_visible = true;
     bool running = true;
@@ -131,9 +134,18 @@ void fill_texture(const Machine& machine, SDL_Texture* texture) {
     SDL_UnlockTexture(texture);
 }
 
-void say(Session& session, const std::string& text) {
+void say(Session& session, const std::string& text, u32 ms = MESSAGE_MS) {
     session.message = text;
-    session.message_until = SDL_GetTicks() + MESSAGE_MS;
+    session.message_until = SDL_GetTicks() + ms;
+}
+
+// What the Infrared menu says goes to standard output too, a command's outcome in the words
+// stepwalker-peer prints; an outcome stays longer in the message line.
+void say_infrared(Session& session, const std::string& text, bool outcome = false) {
+    if (text.empty()) return;
+    say(session, text, outcome ? OUTCOME_MS : MESSAGE_MS);
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
 }
 
 // ---- saving: the message line always says how a save went; a failure also shows a box ----
@@ -203,6 +215,7 @@ void update_sound_output(const Session& session) {
 }
 
 void open_walker(Session& session, const std::string& path) {
+    say_infrared(session, session.infrared.stop());  // a run or meeting holds on to this walker
     const WalkerSwitch switched = switch_walker(session.machine, session.eeprom_path, path, leave_unsaved_walker);
     if (switched.save_tried) note_save(session, switched.saved);
     if (!switched.opened) {
@@ -292,12 +305,16 @@ void take_event(Session& session, Screen& screen, SDL_Event& event) {
     case SDL_QUIT: ask_to_quit(session); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (event.key.keysym.sym == SDLK_ESCAPE && (window_ui_menu_open() || session.escape_closed_menu)) {
-            // This Escape is the menu's, down and up: it closes the menu and leaves the program be.
+        const bool escape = event.key.keysym.sym == SDLK_ESCAPE;
+        if (escape && (window_ui_menu_open() || session.escape_closed_menu || session.infrared.busy())) {
+            // This Escape is the menu's or the infrared run's, down and up: it closes the menu,
+            // or stops the run, and leaves the program be.
             session.escape_closed_menu = event.type == SDL_KEYDOWN;
-            close_window_ui_menus();
+            if (window_ui_menu_open()) close_window_ui_menus();
+            else if (event.type == SDL_KEYDOWN) say_infrared(session, session.infrared.stop());
             break;
         }
+        if (window_ui_dialog_open()) break;  // the dialog's keys, not the walker's
         WindowAction action = window_action_for(event.key.keysym.sym, event.key.keysym.mod,
                                                 event.type == SDL_KEYDOWN, event.key.repeat != 0);
         const bool window_key = action != WindowAction::none || event.key.keysym.sym == SDLK_TAB ||
@@ -322,7 +339,8 @@ u32 wait_before_next_pass(const Session& session, u32 now_ms) {
     const Machine& machine = session.machine;
     u32 wait = LONGEST_WAIT_MS;
     if (!session.front.paused) {
-        if (session.front.fast_forward || machine.ir_enabled || sound_playing(machine)) wait = BUSY_WAIT_MS;
+        if (session.front.fast_forward || machine.ir_enabled || session.infrared.busy() || sound_playing(machine))
+            wait = BUSY_WAIT_MS;
         else if (wake_hold_active(session.hold)) wait = HOLD_WAIT_MS;
         else if (machine.next_quarter > machine.now)
             wait = static_cast<u32>(std::min<u64>((machine.next_quarter - machine.now) * 1000 / 32768 + 1, wait));
@@ -334,12 +352,12 @@ u32 wait_before_next_pass(const Session& session, u32 now_ms) {
 
 void run_device(Session& session, u32 elapsed_ms) {
     if (session.front.paused) return;
-    firmware_tick(session.machine, session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
+    session.infrared.run_walker(session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
     update_wake_hold(session.hold, session.machine);
     follow_buzzer(session.machine);
 }
 
-WindowUiView view_of(const Session& session, const Screen& screen, u32 now_ms) {
+WindowUiView view_of(Session& session, const Screen& screen, u32 now_ms) {
     WindowUiView view;
     view.status_visible = session.status_visible;
     if (session.status_visible) {
@@ -349,6 +367,8 @@ WindowUiView view_of(const Session& session, const Screen& screen, u32 now_ms) {
     view.notice = session.message.empty() || static_cast<i32>(now_ms - session.message_until) >= 0
                       ? device_notice(session.machine, session.front)
                       : session.message;
+    if (session.infrared.busy()) view.notice = session.infrared.status_line();
+    view.infrared = session.infrared.view();
     view.paused = session.front.paused;
     view.fast_forward = session.front.fast_forward;
     view.muted = session.front.muted;
@@ -363,13 +383,15 @@ bool same_view(const WindowUiView& a, const WindowUiView& b) {
     return a.status_first == b.status_first && a.status_second == b.status_second && a.notice == b.notice &&
            a.status_visible == b.status_visible && a.paused == b.paused && a.fast_forward == b.fast_forward &&
            a.muted == b.muted && a.volume_percent == b.volume_percent && a.fullscreen == b.fullscreen &&
-           a.recent_files == b.recent_files;
+           a.recent_files == b.recent_files && a.infrared.busy == b.infrared.busy &&
+           a.infrared.link.open == b.infrared.link.open;
 }
 
 void handle_requests(Session& session, Screen& screen, const WindowUiRequest& request) {
     if (request.action != WindowAction::none) apply_window_action(session, screen, request.action);
     if (!request.open_path.empty()) open_walker(session, request.open_path);
     if (request.scale != 0) set_scale(session, screen, request.scale);
+    say_infrared(session, session.infrared.apply(request.infrared));
     if (request.volume_percent >= 0) {
         session.front.volume_percent = request.volume_percent;
         update_sound_output(session);
@@ -425,6 +447,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
 
     Session session(machine, eeprom_path);
     session.recent = remember_recent_file(recent_files_list_path(), eeprom_path);
+    say_infrared(session, session.infrared.open_link_at_start());
     bool warning_due = true;
     u32 last_tick = SDL_GetTicks();
     u32 last_save = last_tick;
@@ -440,7 +463,8 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
             save_every_minute(session);
             last_save = now_ms;
         }
-        if (machine.ir_enabled) flush_ir(machine);
+        if (std::optional<std::string> outcome = session.infrared.take_outcome()) say_infrared(session, *outcome, true);
+        if (machine.ir_enabled && !session.infrared.busy()) flush_ir(machine);
         paint_if_changed(session, screen, now_ms);
         update_title(session, screen);
         if (std::exchange(warning_due, false)) warn_when_unsavable(session);
@@ -448,6 +472,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
 
     if (int signal_number = stop_signal_received())
         std::fprintf(stderr, "stopped by %s\n", stop_signal_name(signal_number));
+    say_infrared(session, session.infrared.stop());  // the other walker of a meeting is saved now
     if (!session.saved_at_end) save_files(session);
     close_audio_output(machine);
     close_window_ui();

@@ -5,7 +5,9 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "host/interactive_loop.h"
 
@@ -15,6 +17,10 @@ constexpr int LARGEST_MENU_SCALE = 10;
 constexpr float BOTTOM_PADDING = 4.0f;
 constexpr ImWchar EM_DASH = 0x2014;
 
+SDL_Renderer* widget_renderer = nullptr;
+// Keys pressed since the last frame: a tap whose press and release both come before the next
+// frame would be lost to the widgets, which only see which keys are down.
+std::vector<SDL_Keycode> keys_pressed;
 bool keys_open = false;
 bool about_open = false;
 int frames_to_settle = 0;
@@ -171,10 +177,12 @@ bool open_window_ui(SDL_Window* window, SDL_Renderer* renderer) {
     io.LogFilename = nullptr;
     add_em_dash_glyph(io);
     set_style();
+    widget_renderer = renderer;
     return ImGui_ImplSDL2_InitForSDLRenderer(window) && ImGui_ImplSDLRenderer_Init(renderer);
 }
 
 void close_window_ui() {
+    close_infrared_dialogs();
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -182,6 +190,7 @@ void close_window_ui() {
 
 bool window_ui_event(const SDL_Event& event) {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) keys_pressed.push_back(event.key.keysym.sym);
     frames_to_settle = 3;
     return ImGui::GetIO().WantCaptureKeyboard;
 }
@@ -206,6 +215,7 @@ WindowUiRequest build_window_ui(const WindowUiView& view) {
     if (ImGui::BeginMainMenuBar()) {
         file_menu(view, out);
         emulation_menu(view, out);
+        infrared_menu(view.infrared, out.infrared);
         view_menu(view, out);
         help_menu();
         ImGui::EndMainMenuBar();
@@ -213,7 +223,9 @@ WindowUiRequest build_window_ui(const WindowUiView& view) {
     bottom_lines(view);
     keys_view();
     about_view();
+    infrared_dialogs(view.infrared, out.infrared);
     ImGui::Render();
+    keys_pressed.clear();
     if (frames_to_settle > 0) --frames_to_settle;
     return out;
 }
@@ -223,6 +235,14 @@ void render_window_ui() { ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawDat
 bool window_ui_animating() { return frames_to_settle > 0; }
 
 bool window_ui_menu_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+bool window_ui_key_pressed(SDL_Keycode key) {
+    return std::find(keys_pressed.begin(), keys_pressed.end(), key) != keys_pressed.end();
+}
+
+bool window_ui_dialog_open() { return ImGui::GetTopMostPopupModal() != nullptr; }
+
+SDL_Renderer* window_ui_renderer() { return widget_renderer; }
 
 void close_window_ui_menus() {
     ImGui::ClosePopupsExceptModals();

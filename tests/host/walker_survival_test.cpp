@@ -100,8 +100,8 @@ struct WalkerSurvival : WalkerFilesTest {
 TEST_F(WalkerSurvival, APeerWrittenJournalPositionKeepsTheRunGoing) {
     auto piped = piped_demo_walker();
     start_connect(*piped->machine);
-    ASSERT_TRUE(piped->peer.connect(2000));
-    ASSERT_TRUE(piped->peer.write_ram(ram::journal_next, {200}));
+    ASSERT_TRUE(piped->peer.connect(2000).get());
+    ASSERT_TRUE(piped->peer.write_ram(ram::journal_next, {200}).get());
     piped->peer.end();
     piped->run_ms(2000);
     ASSERT_EQ(ram_read(*piped->machine, ram::journal_next), 200);
@@ -123,8 +123,8 @@ TEST_F(WalkerSurvival, APeerWrittenSignatureByteDoesntFormatTheWalker) {
     std::memcpy(piped->machine->eeprom, read_file(eeprom).data(), EEPROM_SIZE);
     cold_boot(*piped->machine);
     start_connect(*piped->machine);
-    ASSERT_TRUE(piped->peer.connect(2000));
-    ASSERT_TRUE(piped->peer.write_eeprom(0x0000, {0x00}));
+    ASSERT_TRUE(piped->peer.connect(2000).get());
+    ASSERT_TRUE(piped->peer.write_eeprom(0x0000, {0x00}).get());
     piped->peer.end();
     piped->run_ms(2000);
     const std::vector<u8> image(piped->machine->eeprom, piped->machine->eeprom + EEPROM_SIZE);
