@@ -1,7 +1,8 @@
 // How fast the firmware runs device time: device seconds per wall second for a blank walker
 // asleep, a registered walker walking with the display off, and the same with the display
-// kept on (four redraws a second), and a walker trying to connect with no peer (the
-// connection polls the receiver every tick). The host calls firmware_tick in steps of `step_ms`.
+// kept on (four redraws a second), a walker trying to connect with no peer (the
+// connection polls the receiver every tick), and a month of time away caught up as the window
+// does it. The host calls firmware_tick in steps of `step_ms`.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
 #include "firmware/ui/connect_screen.h"
+#include "frontend/time_away.h"
 #include "host/host_services.h"
 
 namespace {
@@ -123,6 +125,20 @@ void BM_WalkerConnectingWithNoPeerForAMinute(benchmark::State& state) {
     report(state, 60);
 }
 
+// Time away as the window catches it up when a walker is opened (frontend/time_away.h): a
+// registered walker that fell asleep, left for 30 days. One iteration is the whole month.
+void BM_RegisteredWalkerAwayForAMonth(benchmark::State& state) {
+    constexpr u64 MONTH_MS = 30ull * 86400 * 1000;
+    auto machine = new_machine();
+    format_registered_walker(*machine);
+    cold_boot(*machine);
+    run_device_seconds(*machine, 200, 1000, false);  // asleep
+    for (auto _ : state) {
+        for (u64 run = 0; run < MONTH_MS;) run += run_time_away_slice(*machine, MONTH_MS - run);
+    }
+    report(state, MONTH_MS / 1000);
+}
+
 }  // namespace
 
 // Steps of the host's calls: 16 ms (an interactive frame), 1 s and 1 min. Rates are per
@@ -130,6 +146,7 @@ void BM_WalkerConnectingWithNoPeerForAMinute(benchmark::State& state) {
 BENCHMARK(BM_BlankWalkerAsleepForADay)->Arg(16)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RegisteredWalkerWalkingAnHourDisplayOff)->Arg(16)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RegisteredWalkerWalkingAnHourDisplayOn)->Arg(16)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegisteredWalkerAwayForAMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkerConnectingWithNoPeerForAMinute)->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -17,6 +17,8 @@ void execute_command(LcdController& lcd, u8 c, u8 argument) {
         lcd.start_line = argument;
     } else if (c == 0x81) {
         lcd.contrast = argument & 0x3F;
+    } else if (c == 0xA6 || c == 0xA7) {
+        lcd.reverse = c & 1;
     } else if (c == 0xA9) {
         lcd.power_save = 1;
     } else if (c == 0xAE || c == 0xAF) {
@@ -31,6 +33,7 @@ void execute_command(LcdController& lcd, u8 c, u8 argument) {
         lcd.column = 0;
         lcd.start_line = 0;
         lcd.contrast = 0x20;
+        lcd.reverse = 0;
     }
 }
 
@@ -53,13 +56,16 @@ void lcd_data(LcdController& lcd, u8 byte) {
     lcd.column = static_cast<u8>(lcd.column + 1);
 }
 
+// A panel that is off shows level 0 everywhere; one that is on shows every level inverted
+// (3 − level) while reverse is set, the rows below the end of display memory included.
 void compose_frame(const LcdController& lcd, u8* frame) {
     bool show = lcd.display_on != 0 && lcd.power_save == 0;
+    const u8 flip = show && lcd.reverse != 0 ? 3 : 0;
     for (int row = 0; row < FRAME_HEIGHT; ++row) {
         int line = lcd.start_line + row;
         u8* out = frame + row * FRAME_WIDTH;
         if (!show || line >= 128) {
-            for (int x = 0; x < FRAME_WIDTH; ++x) out[x] = 0;
+            for (int x = 0; x < FRAME_WIDTH; ++x) out[x] = flip;
             continue;
         }
         const u8* page = lcd.vram + (line / 8) * 256;
@@ -67,7 +73,7 @@ void compose_frame(const LcdController& lcd, u8* frame) {
         for (int x = 0; x < FRAME_WIDTH; ++x) {
             int high = (page[2 * x] >> bit) & 1;
             int low = (page[2 * x + 1] >> bit) & 1;
-            out[x] = static_cast<u8>(2 * high + low);
+            out[x] = static_cast<u8>((2 * high + low) ^ flip);
         }
     }
 }

@@ -60,6 +60,7 @@ struct LcdController {
     u8 contrast;
     u8 display_on;
     u8 power_save;
+    u8 reverse;  // 1 while the panel shows every level inverted (0xA7), 0 normal (0xA6)
     u8 command[2];
     u8 command_length;
     // The firmware tick's note that the contents have been handed out as a frame (see

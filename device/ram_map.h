@@ -232,7 +232,7 @@ constexpr u16 clock_after = ram::screen_vars + 2;     // … and as its step end
 constexpr u16 check_passed = ram::screen_vars + 3;    // 1 pass, 0 fail
 constexpr u16 hourly_copy = ram::screen_vars + 4;     // the two bytes of the hourly record
 constexpr u16 eeprom_checked = ram::screen_vars + 6;  // 1 once the EEPROM check has run in step 11
-constexpr u16 calls_since_check = ram::screen_vars + 7;
+constexpr u16 check_ended_at = ram::screen_vars + 7;  // u32: device time (ticks, low 32 bits) as the EEPROM check ended
 }  // namespace self_test_ram
 
 // The motion test (screen states 23 and 24): counts and sums of the windows analysed, and

@@ -122,6 +122,13 @@ void read_host_buttons(Machine& machine) {
     machine.host_buttons = buttons;
 }
 
+// An awake walker's quarter-second events request its redraws. Setting the clock (from a
+// peer's record, in the middle of a connection) enables only the second, minute and hour
+// events, so every turn of the loop puts the quarter back while the walker is awake.
+void keep_quarter_events_while_awake(Machine& machine) {
+    if (power_state(machine) != POWER_ASLEEP) machine.event_mask |= CLOCK_EVENT_QUARTER;
+}
+
 // The connection loop returns when its next wait lies beyond the target; time then runs on
 // to the target without passes. It may also have ended the connection.
 bool run_connection(Machine& machine, u64 target) {
@@ -161,6 +168,7 @@ void firmware_tick(Machine& machine, u32 elapsed_ms) {
             if (!run_connection(machine, target)) break;
             continue;
         }
+        keep_quarter_events_while_awake(machine);
         if (advance_time(machine, target, mode == MODE_WALKING) == 0) break;
         if (read_be16(machine, ram::main_mode) == MODE_SOUND)
             sound_pass(machine);

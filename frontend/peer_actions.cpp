@@ -234,7 +234,8 @@ PeerTask<PeerOutcome> factory_test(PeerSession& peer, PeerCommand command) {
 }
 
 PeerTask<PeerOutcome> motion_test(PeerSession& peer, PeerCommand command) {
-    if (!co_await peer.set_motion_limits(command.limits))
+    std::vector<u8> limits = std::move(command.limits);
+    if (!co_await peer.set_motion_limits(std::move(limits)))
         co_return failure("motion-test: no fitting reply to the test limits (0xFE)");
     peer.end();
     co_return success("the walker runs its motion test: it shows OK when it passes; only a reset brings the walker home");

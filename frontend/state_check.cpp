@@ -61,14 +61,14 @@ constexpr FieldRule FIELD_RULES[] = {
     {"connection start", [](const Machine& m) { return m.ir_time_base <= m.now; }},
 };
 
-bool has_trailer(const u8* bytes, std::size_t count) {
-    return count == state_with_trailer_length() &&
-           std::memcmp(bytes + state_length(), STATE_TRAILER_TAG, sizeof STATE_TRAILER_TAG) == 0;
+// The trailer's digest wherever it stands among the records after the core, or null.
+const u8* trailer_digest(const u8* bytes, std::size_t count) {
+    return find_state_record(bytes, count, STATE_TRAILER_TAG);
 }
 
-bool trailer_names(const u8* bytes, const u8* eeprom) {
+bool trailer_names(const u8* digest_bytes, const u8* eeprom) {
     const Sha1Digest digest = sha1_of(eeprom, EEPROM_SIZE);
-    return std::memcmp(bytes + state_length() + sizeof STATE_TRAILER_TAG, digest.data(), digest.size()) == 0;
+    return std::memcmp(digest_bytes, digest.data(), digest.size()) == 0;
 }
 
 u32 big_endian_at(const u8* bytes, u16 offset, int width) {
@@ -137,8 +137,9 @@ StateCheck check_state_fields(const u8* bytes, std::size_t count) {
 StateCheck check_state(const u8* bytes, std::size_t count, const u8* eeprom, const u8* rom_window) {
     StateCheck fields = check_state_fields(bytes, count);
     if (fields.verdict != StateVerdict::usable) return fields;
-    const bool trailer = has_trailer(bytes, count);
-    if (trailer && !trailer_names(bytes, eeprom)) return verdict(StateVerdict::other_image, OTHER_IMAGE);
+    const u8* digest = trailer_digest(bytes, count);
+    const bool trailer = digest != nullptr;
+    if (trailer && !trailer_names(digest, eeprom)) return verdict(StateVerdict::other_image, OTHER_IMAGE);
     // The image the boot would format is kept only for a walker that was running with it.
     if (!eeprom_signature_matches(eeprom, rom_window) && !trailer)
         return verdict(StateVerdict::other_image, OTHER_IMAGE);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -11,12 +12,16 @@ namespace {
 
 constexpr u8 STATE_MAGIC[4] = {'P', 'W', 'S', 1};  // magic, then the version
 
+constexpr std::size_t NO_SHARER = ~std::size_t{0};
+
 // One field of the device core: where it lies in the record, the width of one value in bytes
-// (each stored big-endian) and how many values it holds.
+// (each stored big-endian) and how many values it holds. A one-byte field may share its byte
+// with a 0/1 flag of the record, kept in bit 1 (`sharer`, the flag's offset).
 struct StateField {
     std::size_t offset;
     std::size_t width;
     std::size_t count;
+    std::size_t sharer = NO_SHARER;
 };
 
 #define MACHINE_FIELD(member, width) \
@@ -25,6 +30,11 @@ struct StateField {
     StateField {                                                                     \
         offsetof(Machine, lcd) + offsetof(LcdController, member), width,             \
             sizeof(LcdController::member) / (width)                                  \
+    }
+#define LCD_FIELD_SHARED(member, sharer_member)                                               \
+    StateField {                                                                              \
+        offsetof(Machine, lcd) + offsetof(LcdController, member), 1, 1,                       \
+            offsetof(Machine, lcd) + offsetof(LcdController, sharer_member)                   \
     }
 
 // The file's layout after the magic and version, in file order.
@@ -35,7 +45,9 @@ constexpr StateField STATE_FIELDS[] = {
     LCD_FIELD(column, 1),
     LCD_FIELD(start_line, 1),
     LCD_FIELD(contrast, 1),
-    LCD_FIELD(display_on, 1),
+    // The controller's reverse flag came after the first states were written: it rides in
+    // bit 1 of the display-on byte, which those states hold as 0 or 1 (normal levels).
+    LCD_FIELD_SHARED(display_on, reverse),
     LCD_FIELD(power_save, 1),
     LCD_FIELD(command, 1),
     LCD_FIELD(command_length, 1),
@@ -64,6 +76,7 @@ constexpr StateField STATE_FIELDS[] = {
 
 #undef MACHINE_FIELD
 #undef LCD_FIELD
+#undef LCD_FIELD_SHARED
 
 u64 load_native(const u8* field, std::size_t width) {
     switch (width) {
@@ -107,6 +120,19 @@ u64 read_big_endian(const u8* in, std::size_t width) {
     return value;
 }
 
+constexpr u8 SHARER_BIT = 0x02;
+
+// A byte and the 0/1 flag kept in its bit 1. Reading leaves the byte's other bits as they are
+// stored, so that a value the field can't hold still shows to the checks.
+void transfer_shared_byte(StateDirection direction, u8& stored, u8& value, u8& flag) {
+    if (direction == StateDirection::machine_to_buffer) {
+        stored = static_cast<u8>((value & ~SHARER_BIT) | (flag != 0 ? SHARER_BIT : 0));
+        return;
+    }
+    value = static_cast<u8>(stored & ~SHARER_BIT);
+    flag = (stored & SHARER_BIT) != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 std::size_t transfer_state(StateDirection direction, u8* buffer, Machine& record) {
@@ -115,6 +141,10 @@ std::size_t transfer_state(StateDirection direction, u8* buffer, Machine& record
     cursor += sizeof STATE_MAGIC;  // reading skips them: the caller has checked them
     u8* base = reinterpret_cast<u8*>(&record);
     for (const StateField& field : STATE_FIELDS) {
+        if (field.sharer != NO_SHARER) {
+            transfer_shared_byte(direction, buffer[cursor++], base[field.offset], base[field.sharer]);
+            continue;
+        }
         for (std::size_t i = 0; i < field.count; ++i) {
             u8* value = base + field.offset + i * field.width;
             if (direction == StateDirection::machine_to_buffer)
@@ -136,10 +166,64 @@ std::size_t state_length() {
     return length;
 }
 
+namespace {
+
+struct StateRecordKind {
+    const u8* tag;
+    std::size_t size;  // tag included
+};
+
+constexpr StateRecordKind STATE_RECORDS[] = {
+    {STATE_TRAILER_TAG, STATE_TRAILER_SIZE},
+    {STATE_SAVED_AT_TAG, STATE_SAVED_AT_SIZE},
+};
+constexpr std::size_t TAG_SIZE = sizeof STATE_TRAILER_TAG;
+
+// Walks the records after the core; calls `seen(kind index, record start)` for each. False
+// when the bytes after the core aren't whole known records, each at most once.
+template <typename Seen>
+bool walk_state_records(const u8* bytes, std::size_t count, Seen seen) {
+    std::size_t cursor = state_length();
+    if (count < cursor || std::memcmp(bytes, STATE_MAGIC, sizeof STATE_MAGIC) != 0) return false;
+    bool found[std::size(STATE_RECORDS)] = {};
+    while (cursor < count) {
+        if (count - cursor < TAG_SIZE) return false;
+        std::size_t kind = 0;
+        while (kind < std::size(STATE_RECORDS) && std::memcmp(bytes + cursor, STATE_RECORDS[kind].tag, TAG_SIZE) != 0)
+            ++kind;
+        if (kind == std::size(STATE_RECORDS) || found[kind] || count - cursor < STATE_RECORDS[kind].size) return false;
+        found[kind] = true;
+        seen(kind, bytes + cursor);
+        cursor += STATE_RECORDS[kind].size;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool is_readable_state(const u8* bytes, std::size_t count) {
-    const bool with_trailer = count == state_length() + STATE_TRAILER_SIZE &&
-                              std::memcmp(bytes + state_length(), STATE_TRAILER_TAG, sizeof STATE_TRAILER_TAG) == 0;
-    return (count == state_length() || with_trailer) && std::memcmp(bytes, STATE_MAGIC, sizeof STATE_MAGIC) == 0;
+    return walk_state_records(bytes, count, [](std::size_t, const u8*) {});
+}
+
+const u8* find_state_record(const u8* bytes, std::size_t count, const u8 (&tag)[4]) {
+    const u8* body = nullptr;
+    const bool readable = walk_state_records(bytes, count, [&](std::size_t kind, const u8* record) {
+        if (std::memcmp(STATE_RECORDS[kind].tag, tag, TAG_SIZE) == 0) body = record + TAG_SIZE;
+    });
+    return readable ? body : nullptr;
+}
+
+void append_state_saved_at(std::vector<u8>& state, u64 saved_at_ms) {
+    state.insert(state.end(), std::begin(STATE_SAVED_AT_TAG), std::end(STATE_SAVED_AT_TAG));
+    u8 time[8];
+    write_big_endian(time, sizeof time, saved_at_ms);
+    state.insert(state.end(), std::begin(time), std::end(time));
+}
+
+std::optional<u64> state_saved_at(const u8* bytes, std::size_t count) {
+    const u8* body = find_state_record(bytes, count, STATE_SAVED_AT_TAG);
+    if (body == nullptr) return std::nullopt;
+    return read_big_endian(body, 8);
 }
 
 void load_state(Machine& machine, const u8* bytes) {

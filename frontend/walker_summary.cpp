@@ -38,9 +38,15 @@ int used_slots(const std::vector<u8>& image, u16 first, int count, u16 length) {
     return used;
 }
 
+// The text up to its first zero byte; empty when a byte on the way is not printable ASCII, as
+// the inspector reads it: the bytes come from a walker, and the summary is one printable line.
 std::string text_at(const std::vector<u8>& image, u32 at, u32 length) {
     std::string text;
-    for (u32 i = 0; i < length && byte_at(image, at + i) != 0; ++i) text += static_cast<char>(byte_at(image, at + i));
+    for (u32 i = 0; i < length && byte_at(image, at + i) != 0; ++i) {
+        const u8 c = byte_at(image, at + i);
+        if (c < 0x20 || c > 0x7E) return "";
+        text += static_cast<char>(c);
+    }
     return text;
 }
 

@@ -10,7 +10,7 @@
 
 struct WalkerSummary {
     bool registered = false;
-    std::string owner;  // empty when the owner record holds no name
+    std::string owner;  // empty when the owner record holds no name, or one not all printable
     u32 lifetime_steps = 0;
     u32 watts = 0;
     int caught = 0, found = 0, received = 0, journal_entries = 0;

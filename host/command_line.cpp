@@ -50,6 +50,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             ++i;
         } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
             options.show_help = true;
+        } else if (std::strcmp(argument, "--reset") == 0) {
+            options.reset = true;
         } else if (std::strcmp(argument, "--version") == 0) {
             options.show_version = true;
         } else {
@@ -75,7 +77,7 @@ void print_help(std::FILE* stream, const char* program_name) {
     std::fputs("\n"
                "Opens the walker whose 64 KB EEPROM image is EEPROM.bin (a new name starts a blank walker)\n"
                "and keeps a save state beside it in EEPROM.bin.state. Both are written every minute and\n"
-               "at the end.\n"
+               "at the end. The window runs the time the walker spent closed before it shows it.\n"
                "\n"
                "  --rom PATH               the walker's 48 KB ROM dump; installed into the user data folder\n"
                "  --scale N                window size factor (default 6)\n"
@@ -85,6 +87,8 @@ void print_help(std::FILE* stream, const char* program_name) {
                "  --shot PATH              headless screenshot, PGM, or PNG when PATH ends in .png\n"
                "                           (default screen.pgm)\n"
                "  --ir LISTENPORT:HOST:PORT carry the infrared port over UDP to one peer\n"
+               "  --reset                  start the walker afresh from its EEPROM, dropping the save state,\n"
+               "                           as when its battery is taken out (a way off any screen)\n"
                "  -h, --help               show this text\n"
                "  --version                show the version\n"
                "\n"

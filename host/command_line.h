@@ -13,6 +13,7 @@ struct CommandLine {
     std::string shot_path = "screen.pgm";    // --shot
     std::optional<std::string> ir_link;      // --ir LISTENPORT:HOST:PORT
     std::optional<std::string> eeprom_path;  // any other argument; a later one replaces an earlier one
+    bool reset = false;                      // --reset: cold boot from the EEPROM, the save state dropped
     bool show_help = false;                  // -h or --help
     bool show_version = false;               // --version
 };

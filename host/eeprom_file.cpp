@@ -18,12 +18,13 @@
 #include "host/file_replace.h"
 #include "host/message_box.h"
 #include "host/rom_check.h"
+#include "host/wall_clock.h"
 #include "host/walker_names.h"
 
 namespace {
 
 // The walker on screen: the one the run was started with, or opened since.
-WalkerFiles open_walker;
+HeldWalker open_walker;
 
 // A walker is 64 KB: a file far larger than that is refused rather than read into memory.
 constexpr std::size_t LARGEST_WALKER_FILE = 16u << 20;
@@ -118,7 +119,7 @@ bool refuse_unopened(const OpenedWalkerFile& opened, const std::string& path, bo
 
 // Everything that can refuse the file, before anything of the machine changes.
 bool read_walker_file(int descriptor, const std::string& path, const u8* rom_window, bool show_box,
-                      WalkerFiles& walker, u8* image) {
+                      HeldWalker& walker, u8* image) {
     std::vector<u8> file_bytes;
     if (!read_whole_file(descriptor, file_bytes))
         return stop_with(show_box, "Can't read %s: %s", path.c_str(), std::strerror(errno));
@@ -158,7 +159,7 @@ enum class FileOnDisk { ours, gone, replaced };
 
 // Whether the file under the walker's name is still the one this run opened or last saved:
 // the same file (the one it holds locked) with the same contents.
-FileOnDisk file_on_disk(const WalkerFiles& walker) {
+FileOnDisk file_on_disk(const HeldWalker& walker) {
     int named = open(walker.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (named < 0) return errno == ENOENT ? FileOnDisk::gone : FileOnDisk::ours;  // unreadable: saving says why
     struct stat named_status, held_status;
@@ -195,7 +196,7 @@ std::string reason_not_saved(const std::string& path, int error) {
     }
 }
 
-bool known_as(const WalkerFiles& walker, const std::string& path) {
+bool known_as(const HeldWalker& walker, const std::string& path) {
     return std::find(walker.names.begin(), walker.names.end(), path) != walker.names.end();
 }
 
@@ -211,11 +212,11 @@ int folder_write_error(const std::string& path) {
 
 }  // namespace
 
-bool open_walker_files(WalkerFiles& opened_walker, Machine& machine, const std::string& given_path, bool show_box) {
+bool open_walker_files(HeldWalker& opened_walker, Machine& machine, const std::string& given_path, bool show_box) {
     const std::string path = follow_symbolic_links(given_path);
     if (path.empty()) return stop_with(show_box, "Can't read %s: %s", given_path.c_str(), std::strerror(ELOOP));
     std::vector<u8> image(EEPROM_SIZE, 0xFF);
-    WalkerFiles walker;
+    HeldWalker walker;
     walker.path = path;
     walker.names = {given_path, path};
     for (int attempt = 0;; ++attempt) {
@@ -253,9 +254,9 @@ bool open_eeprom_file(Machine& machine, const std::string& path, bool show_box) 
     return open_walker_files(open_walker, machine, path, show_box);
 }
 
-void close_walker_files(WalkerFiles& walker) {
+void close_walker_files(HeldWalker& walker) {
     release_walker_lock(walker.lock);
-    walker = WalkerFiles{};
+    walker = HeldWalker{};
 }
 
 const std::string& walker_file_path() { return open_walker.path; }
@@ -285,7 +286,7 @@ std::string walker_save_warning() {
 namespace {
 
 // Saves `walker`'s files when one is given (wherever they are now), else the files at PATH.
-SaveOutcome save_files(WalkerFiles* walker, Machine& machine, const std::string& given_path) {
+SaveOutcome save_files(HeldWalker* walker, Machine& machine, const std::string& given_path, u64 owed_ms) {
     SaveOutcome outcome;
     outcome.path = given_path;
     bool must_not_exist = false;
@@ -305,7 +306,8 @@ SaveOutcome save_files(WalkerFiles* walker, Machine& machine, const std::string&
         }
     }
     const std::string state_path = state_path_for(outcome.path);
-    const std::vector<u8> state = state_file_bytes(machine);
+    const u64 now_ms = wall_clock_ms();
+    const std::vector<u8> state = state_file_bytes(machine, now_ms > owed_ms ? now_ms - owed_ms : 0);
     PreparedReplacement eeprom_file;
     PreparedReplacement state_file;
     // Both files are complete on the disk before either takes its name.
@@ -343,8 +345,10 @@ SaveOutcome save_files(WalkerFiles* walker, Machine& machine, const std::string&
 
 }  // namespace
 
-SaveOutcome save_walker_files(Machine& machine, const std::string& path) {
-    return save_files(known_as(open_walker, path) ? &open_walker : nullptr, machine, path);
+SaveOutcome save_walker_files(Machine& machine, const std::string& path, u64 owed_ms) {
+    return save_files(known_as(open_walker, path) ? &open_walker : nullptr, machine, path, owed_ms);
 }
 
-SaveOutcome save_walker_files(WalkerFiles& walker, Machine& machine) { return save_files(&walker, machine, walker.path); }
+SaveOutcome save_walker_files(HeldWalker& walker, Machine& machine, u64 owed_ms) {
+    return save_files(&walker, machine, walker.path, owed_ms);
+}

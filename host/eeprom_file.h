@@ -15,7 +15,7 @@
 
 // A walker's files as this run holds them: the walker on screen, or a second walker opened
 // beside it (to meet it).
-struct WalkerFiles {
+struct HeldWalker {
     std::string path;                // its EEPROM file, symbolic links followed
     std::vector<std::string> names;  // every name it was known by: as given, as followed, saved as
     WalkerLock lock;                 // held from the opening to the closing
@@ -39,8 +39,8 @@ bool open_eeprom_file(Machine& machine, const std::string& path, bool show_box);
 
 // The same for a second walker: opened into `walker` (which lets go of what it held before)
 // and `machine`. Close it with close_walker_files, which lets go of its lock.
-bool open_walker_files(WalkerFiles& walker, Machine& machine, const std::string& path, bool show_box);
-void close_walker_files(WalkerFiles& walker);
+bool open_walker_files(HeldWalker& walker, Machine& machine, const std::string& path, bool show_box);
+void close_walker_files(HeldWalker& walker);
 
 // The EEPROM file of the walker opened last, its symbolic links followed; where it is saved.
 const std::string& walker_file_path();
@@ -71,7 +71,9 @@ struct SaveOutcome {
 // either takes its name, and either both take their names or neither does. When the opened
 // walker's file was replaced on the disk while it ran (another file moved or copied over it),
 // both are saved beside it under a free name (walker-1.bin, …) instead, and the walker goes on
-// there. "couldn't save %s" on standard error for each file that wasn't saved.
-SaveOutcome save_walker_files(Machine& machine, const std::string& path);
+// there. "couldn't save %s" on standard error for each file that wasn't saved. The state is
+// dated with the wall clock, less `owed_ms`: real time the device has not run yet (time away
+// still being caught up), which the next opening runs.
+SaveOutcome save_walker_files(Machine& machine, const std::string& path, u64 owed_ms = 0);
 // The same for a walker opened with open_walker_files.
-SaveOutcome save_walker_files(WalkerFiles& walker, Machine& machine);
+SaveOutcome save_walker_files(HeldWalker& walker, Machine& machine, u64 owed_ms = 0);

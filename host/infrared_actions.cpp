@@ -4,6 +4,7 @@
 #include <random>
 
 #include "firmware/firmware_tick.h"
+#include "host/datagram_watch.h"
 #include "host/file_dialog.h"
 #include "host/ir_link.h"
 #include "host/local_clock.h"
@@ -38,10 +39,12 @@ std::string InfraredActions::open_link_at_start() {
 
 std::string InfraredActions::set_link(const LinkSettings& settings) {
     drop_running();  // a run has set the link's slots aside
+    stop_datagram_watch();  // it waits on the socket about to go
     std::string error;
     LinkSettings applied = settings;
     if (!settings.open) close_ir_link(walker_);
     else if (!start_ir_link(walker_, link_text(settings), error)) applied.open = false;
+    if (walker_.ir_enabled) start_datagram_watch(walker_.ir_socket);
     link_ = applied;
     write_link_settings(link_settings_path(), settings);
     if (!error.empty()) return "The infrared link is off: " + error;
@@ -103,21 +106,24 @@ std::string InfraredActions::start_meeting(const std::string& path) {
     return dropped;
 }
 
-void InfraredActions::run_walker(u32 ms) {
+void InfraredActions::run_walker(RealTimeClock& clock, double elapsed_ms) {
+    if (!busy()) {
+        run_real_time(clock, walker_, elapsed_ms);
+        return;
+    }
+    const u32 ms = real_time_step(clock, elapsed_ms);
+    const u64 before = walker_.now;
     if (meeting_) {
         meeting_->run(ms);
-        return;
+    } else {
+        // In short steps, however long the loop took: the walker gives up a connection after
+        // 0.1 s of silence, and the peer answers only between two steps.
+        for (u32 done = 0; done < ms; done += STEP_MS) {
+            firmware_tick(walker_, std::min(STEP_MS, ms - done));
+            run_->after_walker_step();
+        }
     }
-    if (run_ == nullptr) {
-        firmware_tick(walker_, ms);
-        return;
-    }
-    // In short steps, however long the loop took: the walker gives up a connection after 0.1 s
-    // of silence, and the peer answers only between two steps.
-    for (u32 done = 0; done < ms; done += STEP_MS) {
-        firmware_tick(walker_, std::min(STEP_MS, ms - done));
-        run_->after_walker_step();
-    }
+    real_time_charge(clock, walker_.now - before);
 }
 
 std::string InfraredActions::status_line() {

@@ -14,6 +14,7 @@
 #include "frontend/content_pack.h"
 #include "frontend/peer_actions.h"
 #include "frontend/peer_link.h"
+#include "frontend/real_time.h"
 #include "host/infrared_menu.h"
 #include "host/link_settings.h"
 #include "host/walker_meeting.h"
@@ -42,9 +43,9 @@ public:
     std::string start_meeting(const std::string& path);
 
     bool busy() const { return run_ != nullptr || meeting_ != nullptr; }
-    // Instead of firmware_tick(walker, ms) while busy: the walker runs, and the peer or the
-    // other walker with it.
-    void run_walker(u32 ms);
+    // Runs the walker for `elapsed_ms` of real time (frontend/real_time.h), and the peer or the
+    // other walker with it while one is busy.
+    void run_walker(RealTimeClock& clock, double elapsed_ms);
     // While busy: "Choose Connect on the walker (57 s left)", "Talking to the walker: …".
     std::string status_line();
     // After run_walker: the one-line outcome of a command or meeting that has just finished.

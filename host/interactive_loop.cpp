@@ -13,18 +13,24 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/firmware_tick.h"
+#include "firmware/timing/time_base.h"
+#include "frontend/real_time.h"
 #include "host/audio_output.h"
 #include "host/boot_device.h"
+#include "host/catch_up.h"
+#include "host/datagram_watch.h"
 #include "host/eeprom_file.h"
 #include "host/infrared_actions.h"
 #include "host/ir_link.h"
 #include "host/key_map.h"
+#include "host/loop_wake.h"
 #include "host/recent_files.h"
 #include "host/save_report.h"
 #include "host/save_state.h"
 #include "host/status_line.h"
 #include "host/stop_signals.h"
 #include "host/wake_hold.h"
+#include "host/wall_clock.h"
 #include "host/walker_switch.h"
 #include "host/window_keys.h"
 #include "host/window_layout.h"
@@ -37,10 +43,12 @@ constexpr u32 SAVE_INTERVAL_MS = 60000;
 constexpr u32 FAST_FORWARD_FACTOR = 8;
 constexpr u32 MESSAGE_MS = 5000;
 constexpr u32 OUTCOME_MS = 15000;  // an infrared command's outcome is longer to read
-constexpr u32 BUSY_WAIT_MS = 10;     // a melody, the infrared link or fast-forward: short steps
+constexpr u32 BUSY_WAIT_MS = 10;     // a melody, a connection or fast-forward: short steps
 constexpr u32 HOLD_WAIT_MS = 20;     // a held key is let go on time
 constexpr u32 WIDGET_WAIT_MS = 16;   // a menu opening or closing
 constexpr u32 LONGEST_WAIT_MS = 1000;
+constexpr u32 CATCH_UP_BEFORE_SHOWING_MS = 400;  // a short time away is run before the window shows
+constexpr u32 CATCH_UP_STEP_MS = 40;             // then a pass runs this much and paints the progress
 constexpr int MIN_WINDOW_WIDTH = 256;  // the menu bar's titles fit
 constexpr int LARGEST_SCALE = 16;
 
@@ -60,6 +68,9 @@ struct Session {
     FrontState front;
     InfraredActions infrared;  // the Infrared menu's commands and meetings
     WakeHold hold;
+    CatchUp catch_up;
+    u8 mouse_buttons = 0;  // the walker's buttons held with the mouse under the screen
+    RealTimeClock real_time;  // device time handed out against real time
     bool status_visible = true;
     bool running = true;
     bool saved_at_end = false;  // the walker was saved as the user quit
@@ -118,7 +129,6 @@ bool open_screen(Screen& screen, int scale) {
     SDL_SetWindowSize(screen.window, window_width_for(scale), window_height_for(scale, true));
     SDL_SetWindowMinimumSize(screen.window, FRAME_WIDTH, FRAME_HEIGHT + menu_bar_height() + bottom_lines_height(true));
     SDL_SetWindowPosition(screen.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    SDL_ShowWindow(screen.window);
     return true;
 }
 
@@ -157,8 +167,9 @@ SaveOutcome note_save(Session& session, const SaveOutcome& outcome) {
     return outcome;
 }
 
+// Time away still owed dates the state back, so that the next opening runs it.
 SaveOutcome save_files(Session& session) {
-    return note_save(session, save_walker_files(session.machine, session.eeprom_path));
+    return note_save(session, save_walker_files(session.machine, session.eeprom_path, session.catch_up.owed_ms));
 }
 
 // The minute's save speaks only when it has something to say; its box shows when saving
@@ -210,13 +221,41 @@ bool sound_playing(const Machine& machine) {
 }
 
 void update_sound_output(const Session& session) {
-    set_output_muted(session.front.muted || session.front.paused || session.front.fast_forward);
+    set_output_muted(session.front.muted || session.front.paused || session.front.fast_forward ||
+                     session.front.catching_up);
     set_output_volume(session.front.volume_percent);
+}
+
+// Lets go of every button the walker is told is down: keys, holds and the mouse.
+void release_walker_buttons(Session& session) {
+    session.hold = WakeHold{};
+    session.mouse_buttons = 0;
+    session.machine.buttons = 0;
+}
+
+// A walker just booted: the real time since its state was saved is owed to it (catch_up.h).
+// The walker's buttons are let go; its sound waits until it is caught up.
+void start_time_away(Session& session, const BootOutcome& boot) {
+    release_walker_buttons(session);
+    const std::string line = begin_catch_up(session.catch_up, boot.saved_at_ms, wall_clock_ms());
+    if (!line.empty()) say(session, line);
+    session.front.catching_up = catching_up(session.catch_up);
+    update_sound_output(session);
+}
+
+// Runs a share of the time away; the last share says how long the walker was away.
+void continue_time_away(Session& session, u32 budget_ms) {
+    if (!continue_catch_up(session.catch_up, session.machine, budget_ms)) return;
+    session.front.catching_up = false;
+    say(session, catch_up_done(session.catch_up));
+    update_sound_output(session);
+    follow_buzzer(session.machine);
 }
 
 void open_walker(Session& session, const std::string& path) {
     say_infrared(session, session.infrared.stop());  // a run or meeting holds on to this walker
-    const WalkerSwitch switched = switch_walker(session.machine, session.eeprom_path, path, leave_unsaved_walker);
+    const WalkerSwitch switched =
+        switch_walker(session.machine, session.eeprom_path, path, leave_unsaved_walker, session.catch_up.owed_ms);
     if (switched.save_tried) note_save(session, switched.saved);
     if (!switched.opened) {
         say(session, switched.save_tried && !switched.saved.saved ? save_message(switched.saved) : "Not a walker: " + path);
@@ -225,12 +264,26 @@ void open_walker(Session& session, const std::string& path) {
     const std::string previous = session.eeprom_path;
     session.eeprom_path = walker_file_path();
     session.last_save_failed = false;
-    session.hold = WakeHold{};
-    session.machine.buttons = 0;
     session.recent = remember_recent_file(recent_files_list_path(), path);
     say(session, (switched.saved.saved ? "Saved " + file_name_of(previous) : "Didn't save " + file_name_of(previous)) +
                      ", opened " + file_name_of(session.eeprom_path));
     warn_when_unsavable(session);
+    start_time_away(session, switched.boot);
+}
+
+// The cold boot from the EEPROM that the reset dialog asked for; saved at once, so that the
+// dropped state can't come back.
+void reset_walker(Session& session) {
+    say_infrared(session, session.infrared.stop());  // the reset drops a connection too
+    release_walker_buttons(session);
+    boot_device(session.machine, session.eeprom_path, BootChoice::reset);
+    session.catch_up = CatchUp{};
+    session.front.catching_up = false;
+    update_sound_output(session);
+    follow_buzzer(session.machine);
+    const SaveOutcome outcome = save_files(session);
+    say(session, outcome.saved ? "Reset " + file_name_of(session.eeprom_path) + ": started afresh from its EEPROM"
+                               : save_message(outcome));
 }
 
 void choose_walker(Session& session) {
@@ -288,7 +341,12 @@ void apply_window_action(Session& session, Screen& screen, WindowAction action) 
 }
 
 // A button key pressed in the dark stays down long enough to wake the walker (wake_hold.h).
+// While the walker is being caught up, or a dialog asks something, its keys do nothing.
 void apply_walker_key(Session& session, const SDL_KeyboardEvent& key) {
+    if (catching_up(session.catch_up) || window_ui_dialog_open()) {
+        if (key.keysym.sym == SDLK_ESCAPE) session.running = false;
+        return;
+    }
     const bool pressed = key.type == SDL_KEYDOWN;
     const u8 button = button_for_key(key.keysym.sym);
     if (!pressed && button != 0 && keep_held_after_release(session.hold, button)) return;
@@ -300,6 +358,7 @@ void apply_walker_key(Session& session, const SDL_KeyboardEvent& key) {
 }
 
 void take_event(Session& session, Screen& screen, SDL_Event& event) {
+    if (take_loop_wake(event)) return;  // it woke the loop; the pass does the rest
     window_ui_event(event);
     switch (event.type) {
     case SDL_QUIT: ask_to_quit(session); break;
@@ -333,17 +392,32 @@ void take_event(Session& session, Screen& screen, SDL_Event& event) {
     }
 }
 
+bool connecting(const Machine& machine) { return read_be16(machine, ram::main_mode) == MODE_CONNECTION; }
+
+// The next event that may change what the walker shows: a quarter second while its quarter
+// events run (its display on, or awake), the next second while it sleeps (a clock second
+// comes on the quarter whose phase is 3).
+u64 next_visible_event(const Machine& machine) {
+    if (machine.event_mask & CLOCK_EVENT_QUARTER) return machine.next_quarter;
+    const u64 quarters_to_second = static_cast<u64>(3 - machine.quarter_phase) & 3;
+    return machine.next_quarter + quarters_to_second * QUARTER_PERIOD_TICKS;
+}
+
 // Sleeps until an event comes or the walker may next change what it shows: its screen and
-// clock change on quarter-second events, so an idle walker wakes the loop four times a second.
+// clock change on quarter-second events, so a walker that is awake wakes the loop four times
+// a second, a sleeping one once.
+// The infrared link costs nothing until the walker connects: only then does it read its port
+// (a datagram wakes the loop at once, datagram_watch.h) and need frequent passes.
 u32 wait_before_next_pass(const Session& session, u32 now_ms) {
     const Machine& machine = session.machine;
     u32 wait = LONGEST_WAIT_MS;
+    if (catching_up(session.catch_up) && !session.front.paused) return 0;
     if (!session.front.paused) {
-        if (session.front.fast_forward || machine.ir_enabled || session.infrared.busy() || sound_playing(machine))
+        if (session.front.fast_forward || connecting(machine) || session.infrared.busy() || sound_playing(machine))
             wait = BUSY_WAIT_MS;
         else if (wake_hold_active(session.hold)) wait = HOLD_WAIT_MS;
-        else if (machine.next_quarter > machine.now)
-            wait = static_cast<u32>(std::min<u64>((machine.next_quarter - machine.now) * 1000 / 32768 + 1, wait));
+        else if (next_visible_event(machine) > machine.now)
+            wait = static_cast<u32>(std::min<u64>((next_visible_event(machine) - machine.now) * 1000 / 32768 + 1, wait));
     }
     if (window_ui_animating()) wait = std::min(wait, WIDGET_WAIT_MS);
     if (!session.message.empty()) wait = std::min(wait, session.message_until - now_ms + 1);
@@ -352,9 +426,22 @@ u32 wait_before_next_pass(const Session& session, u32 now_ms) {
 
 void run_device(Session& session, u32 elapsed_ms) {
     if (session.front.paused) return;
-    session.infrared.run_walker(session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
+    if (catching_up(session.catch_up)) {
+        add_real_time(session.catch_up, elapsed_ms);
+        continue_time_away(session, CATCH_UP_STEP_MS);
+        return;
+    }
+    session.infrared.run_walker(session.real_time,
+                                session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
     update_wake_hold(session.hold, session.machine);
     follow_buzzer(session.machine);
+}
+
+// While device time is ahead of real time the walker is inside one of its waits: the bytes it
+// sent after the wait leave once real time has caught up, and what arrives meanwhile is lost.
+void exchange_ir(Session& session) {
+    if (device_time_ahead(session.real_time)) drop_ir_arrivals(session.machine);
+    else flush_ir(session.machine);
 }
 
 WindowUiView view_of(Session& session, const Screen& screen, u32 now_ms) {
@@ -367,6 +454,7 @@ WindowUiView view_of(Session& session, const Screen& screen, u32 now_ms) {
     view.notice = session.message.empty() || static_cast<i32>(now_ms - session.message_until) >= 0
                       ? device_notice(session.machine, session.front)
                       : session.message;
+    if (catching_up(session.catch_up)) view.notice = catch_up_progress(session.catch_up);
     if (session.infrared.busy()) view.notice = session.infrared.status_line();
     view.infrared = session.infrared.view();
     view.paused = session.front.paused;
@@ -376,6 +464,8 @@ WindowUiView view_of(Session& session, const Screen& screen, u32 now_ms) {
     view.fullscreen = screen.fullscreen;
     view.scale = screen.placement.scale;
     view.recent_files = session.recent;
+    view.buttons.motion_mode = session.machine.motion_mode;
+    view.buttons.enabled = !catching_up(session.catch_up);
     return view;
 }
 
@@ -384,11 +474,32 @@ bool same_view(const WindowUiView& a, const WindowUiView& b) {
            a.status_visible == b.status_visible && a.paused == b.paused && a.fast_forward == b.fast_forward &&
            a.muted == b.muted && a.volume_percent == b.volume_percent && a.fullscreen == b.fullscreen &&
            a.recent_files == b.recent_files && a.infrared.busy == b.infrared.busy &&
-           a.infrared.link.open == b.infrared.link.open;
+           a.infrared.link.open == b.infrared.link.open && a.buttons.motion_mode == b.buttons.motion_mode &&
+           a.buttons.enabled == b.buttons.enabled;
+}
+
+// The walker's buttons under the screen: a click is a tap, held as long as a key's would be
+// (wake_hold.h); the toggles work as w and r.
+void apply_walker_buttons(Session& session, const WalkerButtonsInput& input) {
+    Machine& machine = session.machine;
+    const u8 pressed = static_cast<u8>(input.held & ~session.mouse_buttons);
+    const u8 released = static_cast<u8>(session.mouse_buttons & ~input.held);
+    session.mouse_buttons = input.held;
+    for (u8 bit : {HOST_BUTTON_LEFT, HOST_BUTTON_CENTRE, HOST_BUTTON_RIGHT}) {
+        if (pressed & bit) {
+            machine.buttons |= bit;
+            start_wake_hold(session.hold, machine, bit);
+        }
+        if ((released & bit) && !keep_held_after_release(session.hold, bit)) machine.buttons &= static_cast<u8>(~bit);
+    }
+    if (input.toggle_walking) apply_key_event(machine, SDLK_w, true, false);
+    if (input.toggle_running) apply_key_event(machine, SDLK_r, true, false);
 }
 
 void handle_requests(Session& session, Screen& screen, const WindowUiRequest& request) {
     if (request.action != WindowAction::none) apply_window_action(session, screen, request.action);
+    apply_walker_buttons(session, request.buttons);
+    if (request.reset_walker) reset_walker(session);
     if (!request.open_path.empty()) open_walker(session, request.open_path);
     if (request.scale != 0) set_scale(session, screen, request.scale);
     say_infrared(session, session.infrared.apply(request.infrared));
@@ -426,6 +537,7 @@ void paint_if_changed(Session& session, Screen& screen, u32 now_ms) {
 
 void update_title(Session& session, Screen& screen) {
     std::string title = window_title(file_name_of(session.eeprom_path), session.machine.motion_mode);
+    if (catching_up(session.catch_up)) title += " (catching up)";
     if (title == screen.title) return;
     SDL_SetWindowTitle(screen.window, title.c_str());
     screen.title = title;
@@ -433,7 +545,7 @@ void update_title(Session& session, Screen& screen) {
 
 }  // namespace
 
-int run_interactive(Machine& machine, int scale, const std::string& eeprom_path) {
+int run_interactive(Machine& machine, int scale, const std::string& eeprom_path, BootChoice boot_choice) {
     std::setlocale(LC_CTYPE, "");  // the window title in the desktop's encoding (numbers stay "C")
     if (!environment_set("DISPLAY") && !environment_set("WAYLAND_DISPLAY") && !environment_set("SDL_VIDEODRIVER"))
         return report_no_display();
@@ -442,15 +554,21 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
     Screen screen;
     if (!open_screen(screen, scale)) return report_sdl_error();
     open_audio_output(machine);
-    boot_device(machine, eeprom_path);
-    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-
     Session session(machine, eeprom_path);
-    session.recent = remember_recent_file(recent_files_list_path(), eeprom_path);
     say_infrared(session, session.infrared.open_link_at_start());
     bool warning_due = true;
+    // The real time from here on is the first pass's to run (or to owe while catching up).
     u32 last_tick = SDL_GetTicks();
-    u32 last_save = last_tick;
+    start_time_away(session, boot_device(machine, eeprom_path, boot_choice));
+    continue_time_away(session, CATCH_UP_BEFORE_SHOWING_MS);
+    update_title(session, screen);
+    SDL_ShowWindow(screen.window);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    register_loop_wake();
+    if (machine.ir_enabled) start_datagram_watch(machine.ir_socket);
+
+    session.recent = remember_recent_file(recent_files_list_path(), eeprom_path);
+    u32 last_save = SDL_GetTicks();
     while (session.running) {
         SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_before_next_pass(session, SDL_GetTicks())));
         const u32 now_ms = SDL_GetTicks();
@@ -464,12 +582,16 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path)
             last_save = now_ms;
         }
         if (std::optional<std::string> outcome = session.infrared.take_outcome()) say_infrared(session, *outcome, true);
-        if (machine.ir_enabled && !session.infrared.busy()) flush_ir(machine);
+        if (machine.ir_enabled && !session.infrared.busy()) {  // a run has set the link aside
+            exchange_ir(session);
+            if (connecting(machine)) watch_for_next_datagram();
+        }
         paint_if_changed(session, screen, now_ms);
         update_title(session, screen);
         if (std::exchange(warning_due, false)) warn_when_unsavable(session);
     }
 
+    stop_datagram_watch();
     if (int signal_number = stop_signal_received())
         std::fprintf(stderr, "stopped by %s\n", stop_signal_name(signal_number));
     say_infrared(session, session.infrared.stop());  // the other walker of a meeting is saved now

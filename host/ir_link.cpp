@@ -108,3 +108,11 @@ void flush_ir(Machine& machine) {
                   machine.ir_peer_length);
     machine.ir_tx_length = 0;
 }
+
+void drop_ir_arrivals(Machine& machine) {
+    constexpr int MOST_DATAGRAMS = 256;  // a peer that keeps sending can't hold the walker here
+    u8 scratch[IR_RX_CAPACITY];
+    for (int i = 0; i < MOST_DATAGRAMS; ++i)
+        if (receive_datagram_from_peer(machine.ir_socket, machine.ir_peer, machine.ir_peer_length, scratch, sizeof scratch) < 0)
+            return;
+}

@@ -30,3 +30,9 @@ int host_ir_receive(void* user);
 // Sends the queued bytes as one datagram and empties the queue, sent or not; a new pass
 // begins, in which the socket may be read again.
 void flush_ir(Machine& machine);
+
+// Drops the datagrams waiting on the socket. A walker in one of its random waits is not
+// listening: what reaches it then is lost, as light on a receiver nobody reads. (Were it kept,
+// two walkers whose requests collided would each hear the other's stale advertisement after
+// their own and collide again, whatever their waits.)
+void drop_ir_arrivals(Machine& machine);

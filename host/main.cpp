@@ -80,7 +80,12 @@ int main(int argc, char** argv) {
 
     // From here on the walker is saved where its file really is (a link's target).
     const std::string walker_path = walker_file_path();
-    if (headless) return run_headless(machine, options.headless_seconds, options.script, options.shot_path, walker_path);
-    int status = run_interactive(machine, options.scale, walker_path);
+    const BootChoice boot = options.reset ? BootChoice::reset : BootChoice::restore_state;
+    if (options.reset)
+        std::printf("Resetting %s: the walker starts afresh from its EEPROM, without its save state\n",
+                    eeprom_path->c_str());
+    if (headless)
+        return run_headless(machine, options.headless_seconds, options.script, options.shot_path, walker_path, boot);
+    int status = run_interactive(machine, options.scale, walker_path, boot);
     return status == 0 ? 0 : leave_without_a_walker();
 }

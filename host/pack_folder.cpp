@@ -26,18 +26,24 @@ bool read_text(const std::string& path, std::string& text) {
     return true;
 }
 
-// One writes file of the pack: its text parsed, or a reason naming the file.
-bool read_writes(const std::string& path, std::vector<EepromRun>& runs, std::string& error) {
+// One text file of the pack, parsed; or a reason naming the file.
+template <typename Parsed>
+bool read_pack_file(const std::string& path, bool (*parse)(const std::string&, Parsed&, std::string&), Parsed& parsed,
+                    std::string& error) {
     std::string text;
     if (!read_text(path, text)) {
         error = "can't read " + path;
         return false;
     }
-    if (!parse_eeprom_writes(text, runs, error)) {
+    if (!parse(text, parsed, error)) {
         error = path + " " + error;
         return false;
     }
     return true;
+}
+
+bool read_writes(const std::string& path, std::vector<EepromRun>& runs, std::string& error) {
+    return read_pack_file(path, parse_eeprom_writes, runs, error);
 }
 
 }  // namespace
@@ -65,6 +71,13 @@ std::string find_pack_folder() {
     return "";
 }
 
+std::string content_library_path(const std::string& folder) { return folder + "/" + LIBRARY_FOLDER + "/library.txt"; }
+
+bool load_content_library(const std::string& folder, ContentLibrary& library, std::string& error) {
+    library = ContentLibrary{};
+    return read_pack_file(content_library_path(folder), parse_content_library, library, error);
+}
+
 bool load_content_pack(const std::string& folder, ContentPack& pack, std::string& error) {
     pack = ContentPack{};
     if (!read_writes(folder + "/" + REGISTRATION_WRITES, pack.registration, error)) return false;
@@ -75,16 +88,8 @@ bool load_content_pack(const std::string& folder, ContentPack& pack, std::string
     }
     pack.image.assign(image.begin(), image.end());
 
+    if (!load_content_library(folder, pack.library, error)) return false;
     std::string library_folder = folder + "/" + LIBRARY_FOLDER;
-    std::string text;
-    if (!read_text(library_folder + "/library.txt", text)) {
-        error = "can't read " + library_folder + "/library.txt";
-        return false;
-    }
-    if (!parse_content_library(text, pack.library, error)) {
-        error = library_folder + "/library.txt " + error;
-        return false;
-    }
     for (const PackRoute& route : pack.library.routes) {
         std::string path = library_folder + "/route-" + std::to_string(route.number) + ".writes";
         if (!read_writes(path, pack.route_writes[route.number], error)) return false;
@@ -93,9 +98,5 @@ bool load_content_pack(const std::string& folder, ContentPack& pack, std::string
         std::string path = library_folder + "/pal-" + std::to_string(pal.number) + ".writes";
         if (!read_writes(path, pack.pal_writes[pal.number], error)) return false;
     }
-    if (!read_text(library_folder + "/font.txt", text)) {
-        error = "can't read " + library_folder + "/font.txt";
-        return false;
-    }
-    return parse_pack_font(text, pack.font, error);
+    return read_pack_file(library_folder + "/font.txt", parse_pack_font, pack.font, error);
 }

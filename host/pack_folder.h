@@ -18,6 +18,13 @@ std::vector<std::string> pack_folder_candidates(const std::string& program_folde
 // The first candidate that holds demo-walker.writes; empty when none does.
 std::string find_pack_folder();
 
+// The library description of the pack in `folder`: pack/library.txt.
+std::string content_library_path(const std::string& folder);
+
+// Reads the library description alone (for tools that only name what a walker holds). False
+// with a one-line reason.
+bool load_content_library(const std::string& folder, ContentLibrary& library, std::string& error);
+
 // Reads demo-walker.writes and demo-walker.bin from `folder`, and the library from its pack/
 // subfolder (library.txt, every route-N.writes and pal-M.writes it lists, and font.txt).
 // False with a one-line reason.

@@ -4,9 +4,10 @@
 
 std::string state_path_for(const std::string& eeprom_path) { return eeprom_path + ".state"; }
 
-std::vector<u8> state_file_bytes(Machine& machine) {
+std::vector<u8> state_file_bytes(Machine& machine, std::optional<u64> saved_at_ms) {
     std::vector<u8> buffer(STATE_BUFFER_SIZE);
     buffer.resize(save_state_with_trailer(machine, buffer.data()));
+    if (saved_at_ms) append_state_saved_at(buffer, *saved_at_ms);
     return buffer;
 }
 

@@ -3,6 +3,7 @@
 // (frontend/state_check.h); the desktop program only reads and writes the file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@
 
 std::string state_path_for(const std::string& eeprom_path);
 
-// The state file's bytes for the machine: the device core, then the trailer naming its image.
-std::vector<u8> state_file_bytes(Machine& machine);
+// The state file's bytes for the machine: the device core, then the trailer naming its image,
+// then the wall-clock time of the save when one is given (frontend/state_format.h).
+std::vector<u8> state_file_bytes(Machine& machine, std::optional<u64> saved_at_ms = std::nullopt);
 
 struct StateFile {
     bool present = false;      // a file (of any kind) is under the state's name

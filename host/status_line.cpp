@@ -23,16 +23,20 @@ const char* display_word(const Machine& machine) {
     }
 }
 
-// The clock fields are BCD.
+// Hours and minutes, as the page shows them: a walker left alone changes the line once a
+// minute, so the window needn't paint every second. The clock fields are BCD.
 std::string clock_text(const Machine& machine) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x", machine.clock_hour, machine.clock_minute, machine.clock_second);
+    std::snprintf(text, sizeof text, "%02x:%02x", machine.clock_hour, machine.clock_minute);
     return text;
 }
 
 }  // namespace
 
 std::string status_first_line(const Machine& machine, const std::string& file_name) {
+    // A walker counts nothing before a peer registers it: the line says how instead.
+    if (!ram_bit(machine, ram::activity_flags, ACTIVITY_REGISTERED))
+        return file_name + " · Not registered: Infrared > Register this walker";
     char counters[64];
     std::snprintf(counters, sizeof counters, " · %u steps · %u W", static_cast<unsigned>(read_be32(machine, ram::today_steps)),
                   static_cast<unsigned>(read_be16(machine, ram::watts)));
@@ -41,6 +45,7 @@ std::string status_first_line(const Machine& machine, const std::string& file_na
 
 std::string status_second_line(const Machine& machine, const FrontState& front) {
     std::string line = clock_text(machine) + " · " + motion_word(machine.motion_mode) + " · " + display_word(machine);
+    if (front.catching_up) line += " · catching up";
     if (front.paused) line += " · paused";
     if (front.fast_forward) line += " · fast-forward";
     if (front.muted) line += " · muted";

@@ -11,11 +11,14 @@ struct FrontState {
     bool fast_forward = false;
     bool muted = false;
     int volume_percent = 100;
+    bool catching_up = false;  // running the time the walker spent closed
 };
 
-// "walker.bin · 1234 steps · 56 W"
+// "walker.bin · 1234 steps · 56 W", or "walker.bin · Not registered: Infrared > Register this
+// walker" for a walker no peer has registered (a blank one too).
 std::string status_first_line(const Machine& machine, const std::string& file_name);
-// "12:34:56 · walking · display on", then " · paused", " · fast-forward", " · muted" as they apply.
+// "12:34 · walking · display on", then " · catching up", " · paused", " · fast-forward",
+// " · muted" as they apply.
 std::string status_second_line(const Machine& machine, const FrontState& front);
 
 // What the window says about the device outside the screen, or "" when nothing: "Paused", or

@@ -5,9 +5,12 @@
 #include "host/boot_device.h"
 #include "host/file_lock.h"
 #include "host/host_services.h"
+#include "host/wall_clock.h"
 #include "host/status_line.h"
 
 namespace {
+
+constexpr u32 CATCH_UP_BUDGET_MS = 2000;  // of wall time, before the meeting starts
 
 // Why `path` can't be the other walker, before anything is opened; empty when it may be.
 std::string refusal(const std::string& path) {
@@ -36,7 +39,11 @@ std::unique_ptr<MeetingWithFile> MeetingWithFile::open(Machine& own, const std::
         return nullptr;
     }
     install_host_services(other);
-    boot_device(other, meeting->files_.path);
+    // The time it was away runs first, as when the program opens a walker; what the budget
+    // doesn't cover stays owed and dates its state back, so that its next opening runs it.
+    const BootOutcome boot = boot_device(other, meeting->files_.path);
+    begin_catch_up(meeting->catch_up_, boot.saved_at_ms, wall_clock_ms());
+    continue_catch_up(meeting->catch_up_, other, CATCH_UP_BUDGET_MS);
     meeting->name_ = file_name_of(meeting->files_.path);
     meeting->meeting_ = std::make_unique<WalkerMeeting>(own, other, library);
     return meeting;
@@ -64,7 +71,7 @@ std::string MeetingWithFile::drop() {
 }
 
 std::string MeetingWithFile::save_and_let_go(const std::string& line) {
-    const SaveOutcome saved = save_walker_files(files_, *other_);
+    const SaveOutcome saved = save_walker_files(files_, *other_, catch_up_.owed_ms);
     close_walker_files(files_);
     let_go_ = true;
     if (!saved.saved) return line + "; " + name_ + " couldn't be saved: " + saved.problem;

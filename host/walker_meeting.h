@@ -1,6 +1,6 @@
 // Infrared > Meet another walker…: a second walker file opened beside the walker on screen,
-// locked as the program locks its own (refused when another program has it open), booted as
-// the program boots a walker, and run beside it with their infrared facing each other
+// locked as the program locks its own (refused when another program has it open), booted and
+// caught up with its time away as the program opens a walker, and run beside it with their infrared facing each other
 // (frontend/walker_pair.h). When the meeting is over, or dropped, the other walker is saved
 // through the program's own save path and let go.
 #pragma once
@@ -11,6 +11,7 @@
 #include "device/machine.h"
 #include "frontend/content_pack.h"
 #include "frontend/walker_pair.h"
+#include "host/catch_up.h"
 #include "host/eeprom_file.h"
 
 class MeetingWithFile {
@@ -43,7 +44,8 @@ private:
 
     Machine& own_;
     std::unique_ptr<Machine> other_;
-    WalkerFiles files_;
+    HeldWalker files_;
+    CatchUp catch_up_;  // its time away that is still owed
     std::string name_;  // the other file's name, for the lines
     std::unique_ptr<WalkerMeeting> meeting_;
     bool let_go_ = false;

@@ -9,20 +9,20 @@
 #include "host/host_services.h"
 
 WalkerSwitch switch_walker(Machine& machine, const std::string& current, const std::string& next,
-                           LeaveUnsavedQuestion leave_unsaved) {
+                           LeaveUnsavedQuestion leave_unsaved, u64 owed_ms) {
     WalkerSwitch result;
     std::error_code error;
     if (std::filesystem::is_directory(next, error)) {
         std::fprintf(stderr, "%s is a folder, not a walker's EEPROM file\n", next.c_str());
         return result;
     }
-    result.saved = save_walker_files(machine, current);
+    result.saved = save_walker_files(machine, current, owed_ms);
     result.save_tried = true;
     if (!result.saved.saved && !leave_unsaved(result.saved)) return result;
     // A walker that can't be opened (unreadable, open elsewhere, the ROM) leaves this one running.
     if (!open_eeprom_file(machine, next, true)) return result;
     host_set_tone(&machine, 0, 0);
-    boot_device(machine, walker_file_path());
+    result.boot = boot_device(machine, walker_file_path());
     result.opened = true;
     return result;
 }

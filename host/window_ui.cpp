@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "host/interactive_loop.h"
+#include "host/reset_dialog.h"
 
 namespace {
 
 constexpr int LARGEST_MENU_SCALE = 10;
 constexpr float BOTTOM_PADDING = 4.0f;
 constexpr ImWchar EM_DASH = 0x2014;
+constexpr ImWchar ELLIPSIS = 0x2026;
 
 SDL_Renderer* widget_renderer = nullptr;
 // Keys pressed since the last frame: a tap whose press and release both come before the next
@@ -29,23 +31,33 @@ ImVec4 colour_of(u32 argb) {
     return ImVec4(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f);
 }
 
-// The built-in font has no long dash: a glyph of our own, a line across the middle.
-void add_em_dash_glyph(ImGuiIO& io) {
+// The built-in font has no long dash and no ellipsis: glyphs of our own, a line across the
+// middle and three dots on the baseline.
+bool em_dash_ink(int x, int y) { return y == 7 && x < 10; }
+bool ellipsis_ink(int x, int y) { return y == 10 && (x == 1 || x == 4 || x == 7); }
+
+void add_own_glyphs(ImGuiIO& io) {
+    struct OwnGlyph {
+        ImWchar code;
+        bool (*ink)(int x, int y);
+        int rect = 0;
+    } glyphs[] = {{EM_DASH, em_dash_ink}, {ELLIPSIS, ellipsis_ink}};
     ImFont* font = io.Fonts->AddFontDefault();
     const int width = 10;
     const int height = 13;
-    int rect = io.Fonts->AddCustomRectFontGlyph(font, EM_DASH, width, height, static_cast<float>(width + 1));
+    for (OwnGlyph& glyph : glyphs)
+        glyph.rect = io.Fonts->AddCustomRectFontGlyph(font, glyph.code, width, height, static_cast<float>(width + 1));
     io.Fonts->Build();
     unsigned char* pixels = nullptr;
     int atlas_width = 0, atlas_height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &atlas_width, &atlas_height);
-    const ImFontAtlasCustomRect* glyph = io.Fonts->GetCustomRectByIndex(rect);
-    for (int y = 0; y < glyph->Height; ++y)
-        for (int x = 0; x < glyph->Width; ++x) {
-            const bool ink = (y == 7) && x < width;
-            reinterpret_cast<ImU32*>(pixels)[(glyph->Y + y) * atlas_width + glyph->X + x] =
-                ink ? IM_COL32(255, 255, 255, 255) : IM_COL32(255, 255, 255, 0);
-        }
+    for (const OwnGlyph& glyph : glyphs) {
+        const ImFontAtlasCustomRect* rect = io.Fonts->GetCustomRectByIndex(glyph.rect);
+        for (int y = 0; y < rect->Height; ++y)
+            for (int x = 0; x < rect->Width; ++x)
+                reinterpret_cast<ImU32*>(pixels)[(rect->Y + y) * atlas_width + rect->X + x] =
+                    glyph.ink(x, y) ? IM_COL32(255, 255, 255, 255) : IM_COL32(255, 255, 255, 0);
+    }
 }
 
 void set_style() {
@@ -59,6 +71,9 @@ void set_style() {
     style.Colors[ImGuiCol_Text] = colour_of(DISPLAY_PALETTE[0]);
     style.Colors[ImGuiCol_Header] = colour_of(0xFF586850);
     style.Colors[ImGuiCol_HeaderHovered] = colour_of(0xFF687860);
+    style.Colors[ImGuiCol_Button] = colour_of(0xFF404C38);
+    style.Colors[ImGuiCol_ButtonHovered] = colour_of(0xFF586850);
+    style.Colors[ImGuiCol_ButtonActive] = colour_of(0xFF687860);
     style.Colors[ImGuiCol_FrameBg] = colour_of(DISPLAY_SURROUND);
     style.Colors[ImGuiCol_FrameBgHovered] = colour_of(0xFF586850);
     style.Colors[ImGuiCol_FrameBgActive] = colour_of(0xFF586850);
@@ -93,6 +108,8 @@ void emulation_menu(const WindowUiView& view, WindowUiRequest& out) {
     int volume = view.volume_percent;
     ImGui::SetNextItemWidth(120.0f);
     if (ImGui::SliderInt("Volume", &volume, 0, 100, "%d%%")) out.volume_percent = volume;
+    ImGui::Separator();
+    if (ImGui::MenuItem("Reset walker...")) open_reset_dialog();
     ImGui::EndMenu();
 }
 
@@ -118,7 +135,7 @@ void help_menu() {
     ImGui::EndMenu();
 }
 
-void bottom_lines(const WindowUiView& view) {
+void bottom_lines(const WindowUiView& view, WindowUiRequest& out) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float height = static_cast<float>(bottom_lines_height(view.status_visible));
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y - height));
@@ -128,6 +145,7 @@ void bottom_lines(const WindowUiView& view) {
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
     if (ImGui::Begin("##below the screen", nullptr, flags)) {
+        out.buttons = walker_buttons_row(view.buttons);
         if (view.status_visible) {
             ImGui::TextUnformatted(view.status_first.c_str());
             ImGui::TextUnformatted(view.status_second.c_str());
@@ -175,7 +193,7 @@ bool open_window_ui(SDL_Window* window, SDL_Renderer* renderer) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no imgui.ini in the user's folder
     io.LogFilename = nullptr;
-    add_em_dash_glyph(io);
+    add_own_glyphs(io);
     set_style();
     widget_renderer = renderer;
     return ImGui_ImplSDL2_InitForSDLRenderer(window) && ImGui_ImplSDLRenderer_Init(renderer);
@@ -204,7 +222,8 @@ int bottom_lines_height(bool status_visible) {
     const float font = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
     const float line = font + ImGui::GetStyle().ItemSpacing.y;
     const int lines = status_visible ? 3 : 1;
-    return static_cast<int>(lines * line - ImGui::GetStyle().ItemSpacing.y + 2.0f * BOTTOM_PADDING);
+    return static_cast<int>(walker_buttons_height() + lines * line - ImGui::GetStyle().ItemSpacing.y +
+                            2.0f * BOTTOM_PADDING);
 }
 
 WindowUiRequest build_window_ui(const WindowUiView& view) {
@@ -220,9 +239,10 @@ WindowUiRequest build_window_ui(const WindowUiView& view) {
         help_menu();
         ImGui::EndMainMenuBar();
     }
-    bottom_lines(view);
+    bottom_lines(view, out);
     keys_view();
     about_view();
+    out.reset_walker = reset_dialog();
     infrared_dialogs(view.infrared, out.infrared);
     ImGui::Render();
     keys_pressed.clear();

@@ -1,6 +1,7 @@
 // The widgets around the walker's screen, drawn with Dear ImGui on the window's renderer:
-// the menu bar (File, Emulation, Infrared, View, Help), the lines below the screen, the Keys and
-// About views and the dialogs. Nothing here touches the walker; choices come back as requests.
+// the menu bar (File, Emulation, Infrared, View, Help), the walker's buttons and the lines
+// below the screen, the Keys and About views and the dialogs. Nothing here touches the walker;
+// choices come back as requests.
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "host/infrared_menu.h"
+#include "host/walker_buttons.h"
 #include "host/window_keys.h"
 
 struct WindowUiView {
@@ -20,6 +22,7 @@ struct WindowUiView {
     int scale = 1;
     std::vector<std::string> recent_files;
     InfraredView infrared;
+    WalkerButtonsView buttons;
 };
 
 struct WindowUiRequest {
@@ -28,6 +31,8 @@ struct WindowUiRequest {
     int scale = 0;          // a window scale chosen in View, 0 for none
     int volume_percent = -1;
     InfraredRequest infrared;  // from the Infrared menu and its dialogs
+    WalkerButtonsInput buttons;  // the walker's buttons and toggles under the screen
+    bool reset_walker = false;   // confirmed in the Reset walker dialog
 };
 
 bool open_window_ui(SDL_Window* window, SDL_Renderer* renderer);
@@ -39,7 +44,8 @@ SDL_Renderer* window_ui_renderer();
 // Hands an event to the widgets; true when they take the keyboard (a menu is being typed in).
 bool window_ui_event(const SDL_Event& event);
 
-// Heights in window pixels of the menu bar and of the lines below the screen.
+// Heights in window pixels of the menu bar and of what is below the screen (the walker's
+// buttons, then the lines of text).
 int menu_bar_height();
 int bottom_lines_height(bool status_visible);
 

@@ -8,19 +8,22 @@
 #define EMSCRIPTEN_KEEPALIVE  // built natively for the tests
 #endif
 
+#include <cstdio>
 #include <cstring>
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
-#include "firmware/timing/cold_boot.h"
 #include "firmware/firmware_tick.h"
 #include "firmware/timing/power_states.h"
+#include "firmware/timing/time_base.h"
 #include "frontend/eeprom_identity.h"
 #include "frontend/memory_services.h"
 #include "frontend/motion_mode.h"
 #include "frontend/motion_synthesis.h"
+#include "frontend/state_check.h"
 #include "frontend/state_format.h"
 #include "frontend/real_time.h"
+#include "frontend/time_away.h"
 #include "web/walker_api.h"
 
 namespace {
@@ -38,7 +41,11 @@ bool frame_changed = false;
 bool phone_motion = false;
 MotionSample phone_sample{0, 0, 64};
 
+// The firmware hands out a frame after any write to the display controller, four times a
+// second while the display is on; the page repaints only when the levels differ.
 void page_frame_out(void* user, const u8* frame) {
+    const Machine& walker = *static_cast<Machine*>(user);
+    if (std::memcmp(walker.frame, frame, FRAME_SIZE) == 0) return;
     host_frame_out(user, frame);
     frame_changed = true;
 }
@@ -94,6 +101,29 @@ void tick_with_buttons(u32 elapsed_ms) {
     firmware_tick(machine, elapsed_ms);
 }
 
+// Why the last boot refused its state, as the desktop says it: "isn't a save state this
+// version reads: its time is out of range".
+char boot_reason[160] = "";
+
+int boot_code(StateVerdict verdict) {
+    switch (verdict) {
+    case StateVerdict::usable: return BOOT_RESTORED;
+    case StateVerdict::absent: return BOOT_WITHOUT_STATE;
+    case StateVerdict::unreadable: return BOOT_REFUSED_UNREADABLE;
+    case StateVerdict::out_of_range: return BOOT_REFUSED_OUT_OF_RANGE;
+    case StateVerdict::other_image: return BOOT_REFUSED_OTHER_WALKER;
+    case StateVerdict::unproven: return BOOT_REFUSED_UNPROVEN;
+    }
+    return BOOT_REFUSED_UNREADABLE;
+}
+
+// Time away as the last measure found it, and the words of the last duration described.
+TimeAwayKind time_away_kind = TimeAwayKind::none;
+char duration_words[32] = "";
+
+// Milliseconds from the page's numbers: whole, and 0 for anything negative or not a number.
+u64 whole_ms(double ms) { return ms > 0 && ms < 9.0e15 ? static_cast<u64>(ms) : 0; }
+
 void install_page_services() {
     install_memory_services(machine);
     machine.services.frame_out = page_frame_out;
@@ -125,38 +155,64 @@ EMSCRIPTEN_KEEPALIVE int walker_install_rom(u32 length) {
 EMSCRIPTEN_KEEPALIVE int walker_eeprom_is_foreign() { return eeprom_is_foreign(machine) ? 1 : 0; }
 
 // Boots the walker from the EEPROM image already in place: restores the save state of
-// `state_length` bytes in the state buffer when it is one this version reads, cold-boots
-// otherwise. Returns 1 when the state was restored.
+// `state_length` bytes in the state buffer when it passes the check every front end makes,
+// cold-boots from the EEPROM otherwise (as the device does without its battery). Returns a
+// BOOT_* code; walker_boot_reason() says why a state was refused.
 EMSCRIPTEN_KEEPALIVE int walker_boot(u32 state_length) {
     install_page_services();
     machine.buttons = 0;
     held_buttons = 0;
     change_motion_mode(machine, MOTION_STILL);
     real_time = RealTimeClock{};
+    std::memset(machine.frame, 0, FRAME_SIZE);
     frame_changed = true;
     tone_change_count = 0;
-    if (is_readable_state(transfer_buffer, state_length)) {
-        load_state(machine, transfer_buffer);
-        return 1;
-    }
-    cold_boot(machine);
-    return 0;
+    const StateCheck check = boot_from_state(machine, state_length > 0 ? transfer_buffer : nullptr, state_length);
+    std::snprintf(boot_reason, sizeof boot_reason, "%s", check.reason.c_str());
+    return boot_code(check.verdict);
 }
 
-// Serialises the running device into the state buffer; returns its length.
-EMSCRIPTEN_KEEPALIVE u32 walker_save_state() {
-    return static_cast<u32>(transfer_state(StateDirection::machine_to_buffer, transfer_buffer, machine));
-}
+EMSCRIPTEN_KEEPALIVE const char* walker_boot_reason() { return boot_reason; }
+
+// Serialises the running device into the state buffer, with the trailer that names its EEPROM
+// image; returns its length.
+EMSCRIPTEN_KEEPALIVE u32 walker_save_state() { return static_cast<u32>(save_state_with_trailer(machine, transfer_buffer)); }
 
 // Runs device time forward by real milliseconds; the fractions of a tick carry over, so the
-// walker's clock keeps real time however the page slices it.
+// walker's clock keeps real time however the page slices it, and a wait inside a pass is
+// paid back in real time before device time goes on.
 EMSCRIPTEN_KEEPALIVE void walker_run_real_time(double elapsed_ms) {
-    u32 whole_ms = real_time_step(real_time, elapsed_ms);
-    tick_with_buttons(whole_ms);
+    show_buttons();
+    run_real_time(real_time, machine, elapsed_ms);
 }
 
 // One firmware tick of exactly `elapsed_ms`, as the headless runner takes them.
 EMSCRIPTEN_KEEPALIVE void walker_tick(u32 elapsed_ms) { tick_with_buttons(elapsed_ms); }
+
+// ---- time away: the real time since a stored state was saved, run as both front ends run it ----
+
+// The milliseconds to run for a state saved at `saved_at_ms` when it is `now_ms` (both since
+// 1970); 0 when nothing runs, and walker_time_away_kind() says why (TimeAwayKind: 0 none,
+// 1 forward, 2 the clock went back, 3 a year or more).
+EMSCRIPTEN_KEEPALIVE double walker_measure_time_away(double saved_at_ms, double now_ms) {
+    const TimeAway away = measure_time_away(whole_ms(saved_at_ms), whole_ms(now_ms));
+    time_away_kind = away.kind;
+    return away.kind == TimeAwayKind::forward ? static_cast<double>(away.ms) : 0.0;
+}
+EMSCRIPTEN_KEEPALIVE int walker_time_away_kind() { return static_cast<int>(time_away_kind); }
+
+// Runs one slice of time away (at most a minute of `owed_ms`) with the walker left alone;
+// returns the milliseconds run.
+EMSCRIPTEN_KEEPALIVE double walker_run_time_away_slice(double owed_ms) {
+    show_buttons();
+    return run_time_away_slice(machine, whole_ms(owed_ms));
+}
+
+// "42 s", "12 min", "8 h 12 min", "3 days 4 h", as the window says it.
+EMSCRIPTEN_KEEPALIVE const char* walker_describe_duration(double ms) {
+    std::snprintf(duration_words, sizeof duration_words, "%s", describe_duration(whole_ms(ms)).c_str());
+    return duration_words;
+}
 
 // 1 once after the frame changed.
 EMSCRIPTEN_KEEPALIVE int walker_take_frame_change() {
@@ -203,5 +259,21 @@ EMSCRIPTEN_KEEPALIVE u32 walker_today_steps() { return read_be32(machine, ram::t
 EMSCRIPTEN_KEEPALIVE u32 walker_power_state() { return power_state(machine); }
 EMSCRIPTEN_KEEPALIVE u32 walker_screen_state() { return ram_read(machine, ram::screen_state); }
 EMSCRIPTEN_KEEPALIVE double walker_device_seconds() { return static_cast<double>(machine.now) / 32768.0; }
+EMSCRIPTEN_KEEPALIVE u32 walker_watts() { return read_be16(machine, ram::watts); }
+// The walker's clock as 0xHHMMSS in BCD, as the device keeps it.
+EMSCRIPTEN_KEEPALIVE u32 walker_clock() {
+    return static_cast<u32>(machine.clock_hour) << 16 | static_cast<u32>(machine.clock_minute) << 8 | machine.clock_second;
+}
+EMSCRIPTEN_KEEPALIVE int walker_is_registered() { return ram_bit(machine, ram::activity_flags, ACTIVITY_REGISTERED) ? 1 : 0; }
+// 1 while the sound loop runs a melody or a beep: the page then hands its tone changes to the
+// audio clock in short turns.
+EMSCRIPTEN_KEEPALIVE int walker_is_sounding() { return machine.sound_running; }
+
+// Real milliseconds until the walker's next quarter-second event, the only one that can
+// redraw the screen or time out the display; the page sleeps that long when nothing feeds it.
+EMSCRIPTEN_KEEPALIVE double walker_ms_to_next_quarter() {
+    if (machine.next_quarter <= machine.now) return 0.0;
+    return static_cast<double>(machine.next_quarter - machine.now) * 1000.0 / TICKS_PER_SECOND;
+}
 
 }  // extern "C"

@@ -23,12 +23,13 @@ constexpr u16 CLOCK_AFTER = self_test_ram::clock_after;
 constexpr u16 CHECK_PASSED = self_test_ram::check_passed;
 constexpr u16 HOURLY_COPY = self_test_ram::hourly_copy;
 constexpr u16 EEPROM_CHECK_DONE = self_test_ram::eeprom_checked;
-constexpr u16 CALLS_SINCE_CHECK = self_test_ram::calls_since_check;
+constexpr u16 CHECK_ENDED_AT = self_test_ram::check_ended_at;
 
 // The EEPROM check's traffic keeps a device busy for a few seconds; the step waits that long
-// (counted in input calls, sixteen or more a second, a time source apart from the clock)
-// before it reads the clock again, so that the clock check sees whether the clock runs.
-constexpr u8 EEPROM_CHECK_CALLS = 40;
+// in device time (a time source apart from the clock, and apart from how often input is
+// read: some 1,400 times a second while a beep plays) before it reads the clock again, so
+// that the clock check sees whether the clock runs.
+constexpr u32 EEPROM_CHECK_TICKS = 5 * 32768 / 2;  // 2.5 s
 
 // motion_test variables, kept up to date by the step analysis.
 constexpr u16 STEP_WINDOWS = motion_test_ram::step_windows;
@@ -104,12 +105,10 @@ void run_eeprom_check_step(Machine& machine) {
         device_write(machine, CHECK_PASSED, eeprom_pattern_check(machine) ? 1 : 0);
         reset_walker(machine, true, true);
         device_write(machine, EEPROM_CHECK_DONE, 1);
-        device_write(machine, CALLS_SINCE_CHECK, 0);
+        write_be32(machine, CHECK_ENDED_AT, static_cast<u32>(machine.now));
         return;
     }
-    u8 calls = static_cast<u8>(ram_read(machine, CALLS_SINCE_CHECK) + 1);
-    device_write(machine, CALLS_SINCE_CHECK, calls);
-    if (calls < EEPROM_CHECK_CALLS) return;
+    if (static_cast<u32>(machine.now) - read_be32(machine, CHECK_ENDED_AT) < EEPROM_CHECK_TICKS) return;
     device_write(machine, CLOCK_AFTER, clock_seconds_bcd(machine));
     advance(machine, false);
 }

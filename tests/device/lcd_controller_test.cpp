@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "device/lcd_controller.h"
@@ -124,6 +125,32 @@ TEST_F(Lcd, DisplayOffOrPowerSaveShowsNothing) {
     commands({0xE1});
     compose_frame(lcd, frame.data());
     EXPECT_EQ(std::count(frame.begin(), frame.end(), 3), FRAME_SIZE);
+}
+
+// 0xA7 shows every level inverted, the rows past display memory too; 0xA6 and the reset
+// 0xE2 bring the normal levels back; a panel that is off stays dark either way.
+TEST_F(Lcd, ReverseInvertsTheShownLevels) {
+    commands({0xAF});
+    for (int x = 0; x < 96; ++x) {
+        lcd.vram[2 * x] = static_cast<u8>(x & 2 ? 0xFF : 0x00);  // columns of levels 0, 1, 2, 3
+        lcd.vram[2 * x + 1] = static_cast<u8>(x & 1 ? 0xFF : 0x00);
+    }
+    commands({0x40, 100});  // rows 28–63 lie past display memory
+    std::vector<u8> normal(FRAME_SIZE);
+    compose_frame(lcd, normal.data());
+    struct Step {
+        std::initializer_list<u8> bytes;
+        bool inverted;
+    } steps[] = {{{0xA7}, true}, {{0xA6}, false}, {{0xA7}, true}, {{0xE2, 0x40, 100}, false}};
+    for (const Step& step : steps) {
+        commands(step.bytes);
+        compose_frame(lcd, frame.data());
+        for (int i = 0; i < FRAME_SIZE; ++i)
+            ASSERT_EQ(frame[i], step.inverted ? 3 - normal[i] : normal[i]) << "pixel " << i << " after " << int(*step.bytes.begin());
+    }
+    commands({0xA7, 0xA9});
+    compose_frame(lcd, frame.data());
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), FRAME_SIZE) << "power save: dark";
 }
 
 }  // namespace

@@ -203,6 +203,15 @@ TEST_F(PeerWords, SyncClockSetsAndSaysTheTime) {
     EXPECT_EQ(m->clock_minute, 0x05);
 }
 
+TEST_F(PeerWords, MotionTestStoresTheLimitsAndStartsTheTest) {
+    PeerCommand command;
+    command.kind = PeerCommandKind::motion_test;
+    command.limits = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    PeerOutcome outcome = run(command);
+    EXPECT_TRUE(outcome.ok) << outcome.line;
+    EXPECT_EQ(std::vector<u8>(m->eeprom + 0x0008, m->eeprom + 0x0010), command.limits);
+}
+
 TEST(PeerText, NamePictureIsDrawnAsThePackDrawsItsOwn) {
     EXPECT_EQ(name_picture(pack().font, "Robin"), bytes_at(pack().image, 0x1250, 320));
 }

@@ -201,7 +201,7 @@ TEST(StateCheck, EveryFieldOutsideRamOutsideItsRangeIsRefused) {
     } cases[] = {
         {"display page", [](Machine& m) { m.lcd.page = 16; }},
         {"display command length", [](Machine& m) { m.lcd.command_length = 3; }},
-        {"display on flag", [](Machine& m) { m.lcd.display_on = 2; }},
+        {"display on flag", [](Machine& m) { m.lcd.display_on = 4; }},  // bit 1 of its byte is the reverse flag
         {"quarter phase", [](Machine& m) { m.quarter_phase = 4; }},
         {"clock second", [](Machine& m) { m.clock_second = 0x60; }},
         {"clock minute", [](Machine& m) { m.clock_minute = 0x1A; }},

@@ -45,8 +45,9 @@ TEST_P(CorpusReplay, EveryKeptInputRunsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                          ::testing::Values(Target{"save_state", fuzz_save_state}, Target{"eeprom_image", fuzz_eeprom_image},
                                            Target{"input_script", fuzz_input_script},
-                                           Target{"ir_stream", fuzz_ir_stream},
-                                           Target{"command_line", fuzz_command_line}),
+                                           Target{"ir_stream", fuzz_ir_stream}, Target{"peer_replies", fuzz_peer_replies},
+                                           Target{"command_line", fuzz_command_line},
+                                           Target{"inspector", fuzz_inspector}),
                          [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
 
 }  // namespace

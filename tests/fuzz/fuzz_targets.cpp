@@ -1,5 +1,8 @@
 #include "fuzz/fuzz_targets.h"
 
+#include <nlohmann/json.hpp>
+
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,12 +16,20 @@
 #include "firmware/infrared/packet_format.h"
 #include "firmware/timing/cold_boot.h"
 #include "firmware/ui/connect_screen.h"
+#include "frontend/state_check.h"
 #include "host/command_line.h"
 #include "host/input_script.h"
 #include "host/ir_link.h"
-#include "frontend/state_check.h"
+#include "host/pack_folder.h"
+#include "host/save_state.h"
 #include "support/ir_wiring.h"
 #include "support/test_machine.h"
+#include "tools/inspect/image_view.h"
+#include "tools/inspect/inspect_walker.h"
+#include "tools/inspect/pack_names.h"
+#include "tools/inspect/picture_sheet.h"
+#include "tools/inspect/report_json.h"
+#include "tools/inspect/report_text.h"
 
 namespace {
 
@@ -195,4 +206,117 @@ void fuzz_ir_stream(const u8* bytes, std::size_t count) {
     for (; in_connection(machine) && silent_ms < IR_END_LIMIT_MS; silent_ms += IR_POLL_MS) poll_walker(machine);
     if (in_connection(machine)) __builtin_trap();  // a connection left in silence must end
     for (u32 ms = 0; ms < IR_AFTER_END_MS; ms += IR_POLL_MS) poll_walker(machine);
+}
+
+namespace {
+
+// Byte 0 of the inspector's input.
+constexpr u8 INSPECT_BASE_MASK = 0x03;
+constexpr u8 INSPECT_WITH_STATE = 0x04;
+constexpr u8 INSPECT_STALE_TRAILER = 0x08;
+constexpr u8 INSPECT_NO_TRAILER = 0x10;
+constexpr u8 INSPECT_CUT_SHORT = 0x20;
+constexpr u8 INSPECT_ONE_LONGER = 0x40;
+constexpr u8 INSPECT_NO_ROM = 0x80;
+constexpr int INSPECT_WALK_STEPS = 1200;  // a minute in 50 ms steps
+
+// A base image and the state of that walker running: what the program would leave on disk.
+struct SavedPair {
+    std::vector<u8> image;  // the image as the base is, before any start
+    std::vector<u8> running_image;
+    std::vector<u8> state;
+};
+
+const SavedPair& saved_pair(u8 base) {
+    static const std::array<SavedPair, 4> pairs = [] {
+        std::array<SavedPair, 4> made;
+        for (u8 k = 0; k < 4; ++k) {
+            auto machine = make_test_machine();
+            if (k == 1) std::memcpy(machine->eeprom, formatted_image().data(), EEPROM_SIZE);
+            if (k >= 2) std::memcpy(machine->eeprom, demo_image().data(), EEPROM_SIZE);
+            made[k].image.assign(machine->eeprom, machine->eeprom + EEPROM_SIZE);
+            cold_boot(*machine);
+            machine->motion_mode = 1;
+            for (int step = 0; k == 3 && step < INSPECT_WALK_STEPS; ++step) firmware_tick(*machine, STEP_MS);
+            made[k].running_image.assign(machine->eeprom, machine->eeprom + EEPROM_SIZE);
+            made[k].state = state_file_bytes(*machine);
+            if (k == 3) made[k].image = made[k].running_image;
+        }
+        return made;
+    }();
+    return pairs[base];
+}
+
+// The names of the pack packgen built (none when it can't be read: the report is made all the same).
+const ContentLibrary& built_library() {
+    static const ContentLibrary library = [] {
+        ContentLibrary loaded;
+        std::string ignored;
+        load_content_library(STEPWALKER_BUILD_DIR, loaded, ignored);
+        return loaded;
+    }();
+    return library;
+}
+
+const RomSignature& open_rom() {
+    static const RomSignature rom = [] {
+        RomSignature found;
+        std::string error;
+        if (!find_rom_signature(build_path("PWROM.bin"), found, error)) __builtin_trap();  // the generated ROM
+        return found;
+    }();
+    return rom;
+}
+
+// The state's trailer names the image as it is now (as the program writes it at every save).
+std::vector<u8> resealed(const std::vector<u8>& state, const std::vector<u8>& image) {
+    if (state.size() < state_length()) return state;
+    auto scratch = make_test_machine();
+    std::vector<u8> core(state.begin(), state.begin() + static_cast<long>(state_length()));
+    transfer_state(StateDirection::buffer_to_machine, core.data(), *scratch);
+    std::memcpy(scratch->eeprom, image.data(), EEPROM_SIZE);
+    return state_file_bytes(*scratch);
+}
+
+}  // namespace
+
+void fuzz_inspector(const u8* bytes, std::size_t count) {
+    if (count < 2) return;
+    const u8 layout = bytes[0];
+    const SavedPair& pair = saved_pair(layout & INSPECT_BASE_MASK);
+    const bool with_state = (layout & INSPECT_WITH_STATE) != 0;
+    std::vector<u8> image = with_state ? pair.running_image : pair.image;
+    std::vector<u8> state = pair.state;
+    for (std::size_t at = 2; at + 4 <= count;) {
+        std::vector<u8>& target = (bytes[at] & 1) ? state : image;
+        u32 address = (u32{bytes[at + 1]} << 8) | bytes[at + 2];
+        std::size_t length = std::min<std::size_t>(bytes[at + 3], count - at - 4);
+        for (std::size_t i = 0; i < length; ++i) target[(address + i) % target.size()] = bytes[at + 4 + i];
+        at += 4 + length;
+    }
+    if (!(layout & INSPECT_STALE_TRAILER)) state = resealed(state, image);
+    if (layout & INSPECT_NO_TRAILER) state.resize(std::min(state.size(), state_length()));
+
+    WalkerFiles files;
+    std::size_t length = (layout & INSPECT_CUT_SHORT) ? std::size_t{bytes[1]} * 256 : EEPROM_SIZE;
+    std::copy(image.begin(), image.begin() + static_cast<long>(length), files.eeprom.begin());
+    files.facts.path = "walker.bin";
+    files.facts.bytes_read = length;
+    files.facts.longer_than_eeprom = (layout & INSPECT_ONE_LONGER) != 0;
+    files.state_path = "walker.bin.state";
+    if (with_state) {
+        files.state_file = WalkerFiles::StateFile::read;
+        files.state = state;
+    }
+    RomSignature no_rom;
+    no_rom.source = "no ROM found";
+    WalkerReport report = inspect_walker(files, (layout & INSPECT_NO_ROM) ? no_rom : open_rom());
+    name_from_library(report, built_library(), "library.txt");
+
+    if (report.journal.size() > 23 || report.partners.size() > 10) __builtin_trap();
+    if (text_report(report).empty()) __builtin_trap();
+    if (nlohmann::json::parse(json_report(report), nullptr, false).is_discarded()) __builtin_trap();  // the JSON is JSON
+    // Drawn in memory: encoding the PNG is the library's work, and would take most of the time.
+    LabelledSheet sheet = picture_sheet(ImageView(files.eeprom.data()), report);
+    if (sheet.width() <= 0 || sheet.height() <= 0) __builtin_trap();
 }

@@ -26,3 +26,18 @@ void fuzz_ir_stream(const u8* bytes, std::size_t count);
 // A command line (arguments separated by zero bytes) read as the program reads it, with the
 // checks of the window scale and the infrared link's value.
 void fuzz_command_line(const u8* bytes, std::size_t count);
+
+// The peer running one command (the bytes pick which) against a walker whose every burst the
+// bytes give (see peer_reply_stream.h): it must end, with ok or a one-line reason.
+void fuzz_peer_replies(const u8* bytes, std::size_t count);
+
+// A walker file and the save state beside it, as the inspector reads them, named from the
+// pack's library, reported as text and JSON (which must parse) and drawn as its sheet of
+// pictures (in memory). Layout: byte 0 picks the base
+// (bits 0–1: blank, formatted, demo walker, demo walker after a minute's walk) and how the
+// files are laid (bit 2 a state beside the image, taken from the base walker running; bit 3
+// its trailer keeps naming the unpatched image; bit 4 it loses its trailer; bit 5 the file is
+// cut to byte 1 × 256 bytes; bit 6 one byte longer than 65536; bit 7 no ROM found); then
+// patches: a target byte (bit 0 set: the state, else the image), an address (two bytes,
+// big-endian), a length, then that many bytes.
+void fuzz_inspector(const u8* bytes, std::size_t count);

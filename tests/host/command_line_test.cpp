@@ -57,6 +57,14 @@ TEST(CommandLine, ValuesAreNotValidated) {
     EXPECT_FALSE(options.eeprom_path);
 }
 
+TEST(CommandLine, ResetIsAFlag) {
+    EXPECT_FALSE(parse({"walker.bin"}).reset);
+    CommandLine options = parse({"--reset", "walker.bin"});
+    EXPECT_TRUE(options.reset);
+    EXPECT_EQ(*options.eeprom_path, "walker.bin");
+    EXPECT_TRUE(parse({"walker.bin", "--reset"}).reset);
+}
+
 TEST(CommandLine, HelpAndVersionAreFlags) {
     EXPECT_TRUE(parse({"-h"}).show_help);
     EXPECT_TRUE(parse({"walker.bin", "--help"}).show_help);

@@ -2,25 +2,38 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "crafted_walkers.h"
 #include "device/address_access.h"
+#include "device/lcd_controller.h"
+#include "ir_test_socket.h"
+#include "peer/peer_session.h"
+#include "peer/udp_transport.h"
 #include "device/ram_map.h"
+#include "firmware/state/screen_states.h"
 #include "firmware/timing/power_states.h"
 #include "host/interactive_loop.h"
 #include "host/save_state.h"
 #include "host/status_line.h"
+#include "ir_test_socket.h"
 #include "program_run.h"
 #include "support/test_machine.h"
 
 namespace {
+
+// The device core, the trailer naming the EEPROM image, and the time it was saved at.
+constexpr std::size_t SAVED_STATE_SIZE = 6216 + 24 + 12;
 
 TEST(WindowTitle, ByFileNameAndMotionMode) {
     EXPECT_EQ(window_title("mine.bin", 0), "Stepwalker - mine.bin");
@@ -50,7 +63,7 @@ TEST(InteractiveProgram, WindowKeysAndSavesUnderAVirtualDisplay) {
     EXPECT_EQ(seen["alive_after_escape_in_menu"], "yes");
     EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
     EXPECT_EQ(read_file(work / "walker.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "walker.bin.state").size(), 6216u + 24u);
+    EXPECT_EQ(read_file(work / "walker.bin.state").size(), SAVED_STATE_SIZE);
     EXPECT_EQ(read_text_file(work / "program.out"), "Installed the ROM as " + data.path() + "/stepwalker/PWROM.bin\n");
     EXPECT_EQ(read_text_file(work / "program.err"), "walker.bin not found: starting a blank walker\n");
 }
@@ -70,7 +83,7 @@ TEST(InteractiveProgram, FileDialogsChooseTheRomAndTheEeprom) {
     EXPECT_EQ(seen["chosen_status"], "0") << read_text_file(work / "chosen.err");
     EXPECT_EQ(read_text_file(work / "chosen.out"), "Installed the ROM as " + data.path() + "/stepwalker/PWROM.bin\n");
     EXPECT_EQ(read_file(work / "chosen.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "chosen.bin.state").size(), 6216u + 24u);
+    EXPECT_EQ(read_file(work / "chosen.bin.state").size(), SAVED_STATE_SIZE);
 
     const std::string zenity = work / "stand-in/zenity";
     const std::string rom_dialog = zenity + "\n--file-selection\n--title=Choose the walker's ROM dump (PWROM.bin, 48 KB)\n"
@@ -144,10 +157,11 @@ TEST(WindowSession, ATapWakesTheWalkerPauseStopsItAndTabRunsItFaster) {
     EXPECT_GT(device_seconds, wall_seconds) << "device " << device_seconds << " s, wall " << wall_seconds << " s";
     EXPECT_GT(read_be32(*after_fast, ram::today_steps), read_be32(*before_fast, ram::today_steps));
 
-    // Paused for 2 s: nothing of the device changes, not the clock, not the steps.
-    std::vector<u8> paused_first = read_file(work / "paused_first.state");
+    // Paused for 2 s: nothing of the device changes, not the clock, not the steps (only the
+    // time of the save does).
+    std::vector<u8> paused_first = without_saved_at(read_file(work / "paused_first.state"));
     EXPECT_FALSE(paused_first.empty());
-    EXPECT_EQ(read_file(work / "paused_second.state"), paused_first);
+    EXPECT_EQ(without_saved_at(read_file(work / "paused_second.state")), paused_first);
 
     // Resumed: time and steps go on.
     auto paused = saved_machine(work / "paused_second.state");
@@ -306,11 +320,116 @@ TEST(WindowSession, ADroppedWalkerOpensAfterTheCurrentOneIsSaved) {
     EXPECT_GT(first_at_drop->now, 0u);
     EXPECT_EQ(read_file(work / "first.bin.state"), read_file(work / "first_at_drop.state")) << "saved once, at the drop";
     EXPECT_EQ(read_file(work / "first.bin").size(), EEPROM_SIZE);
-    EXPECT_EQ(read_file(work / "second.bin.state").size(), 6216u + 24u);
+    EXPECT_EQ(read_file(work / "second.bin.state").size(), SAVED_STATE_SIZE);
 
     // Both are in the recent walkers, the dropped one first.
     EXPECT_EQ(read_text_file(work / "home/.config/stepwalker/recent"),
               work / "second.bin" + "\n" + work / "first.bin" + "\n");
+}
+
+u8 screen_of(const Machine& machine) { return ram_read(machine, ram::screen_state); }
+
+// Emulation > Reset walker... asks first; Escape leaves the walker as it is, Return starts it
+// afresh from its EEPROM: a walker stuck on the motion test (a screen without buttons) is home.
+TEST(WindowSession, ResetAsksFirstThenBringsAWalkerStuckOnTheMotionTestHome) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    write_walker_on_motion_test(work / "walker.bin");
+    ProgramResult result = run_under_virtual_display("reset_session.sh", work, data, {}, "-screen 0 640x480x24", 150);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    EXPECT_EQ(seen.count("missing_save"), 0u) << result.out;
+
+    auto stuck = saved_machine(work / "stuck.state");
+    auto cancelled = saved_machine(work / "cancelled.state");
+    auto reset = saved_machine(work / "reset.state");
+    ASSERT_TRUE(stuck && cancelled && reset);
+    EXPECT_EQ(screen_of(*stuck), screen::motion_test);
+    EXPECT_EQ(screen_of(*cancelled), screen::motion_test) << "Escape answers no";
+    EXPECT_GE(cancelled->now, stuck->now);
+    EXPECT_EQ(screen_of(*reset), screen::home);
+    EXPECT_LT(reset->now, cancelled->now) << "device time starts again at the cold boot";
+    EXPECT_EQ(power_state(*reset), POWER_DISPLAY_ON);
+}
+
+// A walker saved 30 days ago opens with the month run: its clock agrees with this computer's
+// again (within a few seconds), and the days have moved on.
+TEST(WindowSession, AWalkerSavedAMonthAgoOpensCaughtUpWithTheRealClock) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    write_walker_saved_days_ago(work / "walker.bin", 30);
+    auto before = saved_machine(work / "walker.bin.state");
+    ASSERT_TRUE(before);
+    // A month runs in about a second; much slower in a sanitizer build on a busy machine.
+    ProgramResult result = run_under_virtual_display("time_away_session.sh", work, data, {}, "-screen 0 640x480x24", 240);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    EXPECT_EQ(seen["title"], "Stepwalker - walker.bin");
+    std::printf("caught up 30 days in %s s of wall time from the start\n", seen["seconds_to_caught_up"].c_str());
+
+    const std::vector<u8> bytes = read_file(work / "caught_up.state");
+    const std::optional<u64> saved_at = state_saved_at(bytes.data(), bytes.size());
+    auto after = saved_machine(work / "caught_up.state");
+    ASSERT_TRUE(after && saved_at);
+    const i32 clock_error = static_cast<i32>(read_be32(*after, ram::clock_seconds) -
+                                             walker_clock_at(static_cast<std::int64_t>(*saved_at / 1000)));
+    EXPECT_LE(std::abs(clock_error), 3) << "the walker's clock against the real one, in seconds";
+    EXPECT_EQ(read_be16(*after, ram::day_count) - read_be16(*before, ram::day_count), 30);
+}
+
+// Clicks on the buttons under the screen press the walker's buttons; Walk and Run switch the
+// motion as w and r do.
+TEST(WindowSession, TheButtonsUnderTheScreenPressTheWalkersButtons) {
+    TemporaryFolder work, data;
+    prepare_demo_walker(work, "walker.bin");
+    ProgramResult result = run_under_virtual_display("buttons_session.sh", work, data, {}, "-screen 0 640x480x24", 150);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    EXPECT_EQ(seen.count("missing_save"), 0u) << result.out;
+
+    auto after_centre = saved_machine(work / "after_centre.state");
+    auto after_right = saved_machine(work / "after_right.state");
+    ASSERT_TRUE(after_centre && after_right);
+    EXPECT_EQ(screen_of(*after_centre), screen::menu);
+    EXPECT_EQ(ram_read(*after_centre, ram::menu_cursor), 2) << "the centre button opens the menu on its middle item";
+    EXPECT_EQ(screen_of(*after_right), screen::menu);
+    EXPECT_EQ(ram_read(*after_right, ram::menu_cursor), 3);
+    EXPECT_EQ(seen["title_walk"], "Stepwalker - walker.bin (walking)");
+    EXPECT_EQ(seen["title_run"], "Stepwalker - walker.bin (running)");
+    EXPECT_EQ(seen["title_still"], "Stepwalker - walker.bin");
+}
+
+// The window with the link open sleeps until its walker connects; then a peer's datagrams are
+// answered as they come: a blank walker's Connect is met and read by a peer. A connection cut
+// short is tried again, as a user would press Connect again.
+TEST(WindowSession, WithTheLinkOpenAPeerMeetsAndReadsTheWalker) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    const int walker_port = free_port();
+    UdpTransport link;
+    std::string error;
+    ASSERT_TRUE(link.open(0, "127.0.0.1", walker_port, error)) << error;
+    std::optional<std::vector<u8>> identity;
+    std::thread peer_side([&] {
+        for (int attempt = 0; attempt < 3 && !identity; ++attempt) {
+            PeerSession peer(link, {0x3C, 0x5A, 0x96, static_cast<u8>(0xE1 + attempt)});
+            if (peer.connect(30000).get()) identity = peer.read_identity().get();
+            peer.end();
+        }
+        write_file(work / "peer_done", {});
+    });
+    ProgramResult result = run_under_virtual_display("ir_window_session.sh", work, data,
+                                                     {link_text(walker_port, link.local_port())}, "-screen 0 640x480x24", 150);
+    peer_side.join();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["peer_done"], "yes");
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    ASSERT_TRUE(identity) << "the peer read the walker's identity";
+    EXPECT_EQ(identity->size(), 104u);
 }
 
 // A walker whose progress can't be saved says so: a warning box at the start, a box and the
@@ -367,6 +486,35 @@ TEST(WindowSession, RunScriptTakesPathsFromTheCallersFolder) {
     const std::string err = read_text_file(work / "program.err");
     EXPECT_NE(err.find("No sound device: the walker runs mute.\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("ALSA"), std::string::npos) << err;
+}
+
+std::vector<u8> composed_frame(const Machine& machine) {
+    std::vector<u8> frame(FRAME_SIZE);
+    compose_frame(machine.lcd, frame.data());
+    return frame;
+}
+
+// The window with the link: a peer sets the walker's clock over UDP, and once the connection
+// is over a press opens the menu and the screen shows it within a second.
+TEST(WindowSession, AfterAClockSyncOverTheLinkAPressShowsOnTheScreen) {
+    TemporaryFolder work, data;
+    prepare_demo_walker(work, "walker.bin");
+    ProgramResult result = run_under_virtual_display(
+        "ir_clock_session.sh", work, data,
+        {build_path("stepwalker-peer"), std::to_string(free_port()), std::to_string(free_port())},
+        "-screen 0 640x480x24", 180);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+    ASSERT_EQ(seen["peer_status"], "0") << read_text_file(work / "peer.err");
+    EXPECT_EQ(read_text_file(work / "peer.out").rfind("set the walker's clock", 0), 0u) << read_text_file(work / "peer.out");
+
+    auto before = saved_machine(work / "before_press.state");
+    auto after = saved_machine(work / "after_press.state");
+    ASSERT_TRUE(before && after) << result.out;
+    EXPECT_EQ(ram_read(*before, ram::screen_state), 0) << "home once the connection is over";
+    EXPECT_EQ(ram_read(*after, ram::screen_state), 1) << "the press opened the menu";
+    EXPECT_NE(composed_frame(*after), composed_frame(*before)) << "and the screen shows it";
 }
 
 TEST(InteractiveProgram, WithoutADisplayItSaysSoAndEnds) {

@@ -143,6 +143,21 @@ TEST_F(OpenLink, DatagramsOver4096BytesAreDropped) {
     EXPECT_EQ(machine->ir_rx_length, 4096);
 }
 
+// What reaches a walker while it waits is dropped; what it had already read stays.
+TEST_F(OpenLink, ArrivalsWhileWaitingAreDropped) {
+    peer.send_to(listen_port, {0x01, 0x02});
+    EXPECT_EQ(receive_byte_soon(*machine), 0x01);
+    peer.send_to(listen_port, {0x03});
+    peer.send_to(listen_port, {0x04});
+    usleep(20000);
+    drop_ir_arrivals(*machine);
+    EXPECT_EQ(host_ir_receive(machine.get()), 0x02);
+    flush_ir(*machine);
+    EXPECT_EQ(host_ir_receive(machine.get()), -1);
+    peer.send_to(listen_port, {0x05});
+    EXPECT_EQ(receive_byte_soon(*machine), 0x05);
+}
+
 // ---- the real program ----
 
 TEST(IrLinkPrograms, BadLinkValuesEndTheProgram) {

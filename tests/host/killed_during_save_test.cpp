@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crafted_walkers.h"
 #include "host/file_replace.h"
 #include "host/save_state.h"
 #include "program_run.h"
@@ -102,7 +103,7 @@ TEST_F(KilledDuringSave, EachFileIsWholeAndAStrayStateIsIgnored) {
     put(old_pair);
     ASSERT_EQ(run_program(headless("8", SCRIPT)).status, 0);
     ASSERT_EQ(files().eeprom, new_pair.eeprom);
-    ASSERT_EQ(files().state, new_pair.state);
+    ASSERT_EQ(without_saved_at(files().state), without_saved_at(new_pair.state)) << "the same run, saved at another time";
 
     // Kill instants spread over the whole save, as long as it takes on this disk.
     std::chrono::microseconds longest_save(0);
@@ -126,7 +127,8 @@ TEST_F(KilledDuringSave, EachFileIsWholeAndAStrayStateIsIgnored) {
         ++kills;
         const FilePair left = files();
         const bool eeprom_old = left.eeprom == old_pair.eeprom, eeprom_new = left.eeprom == new_pair.eeprom;
-        const bool state_old = left.state == old_pair.state, state_new = left.state == new_pair.state;
+        const bool state_old = left.state == old_pair.state;
+        const bool state_new = without_saved_at(left.state) == without_saved_at(new_pair.state);
         ASSERT_TRUE(eeprom_old || eeprom_new) << "the EEPROM file is torn: " << left.eeprom.size() << " bytes";
         ASSERT_TRUE(state_old || state_new) << "the state file is torn: " << left.state.size() << " bytes";
         if (eeprom_new != state_new) {

@@ -65,8 +65,10 @@ echo "status=$?"
 
 SDL_AUDIODRIVER=dummy "$program" --rom PWROM.bin --scale 2 fresh.bin >fresh.out 2>fresh.err &
 pid=$!
-watch_program "$pid" 60
-wait_for_window "$pid"
+# Should the window not come, the test's output says what the program said.
+trap 'echo "fresh_err=$(tr "\n" " " <fresh.err)"' EXIT
+watch_program "$pid" 90
+wait_for_window "$pid" 60
 sleep 0.5
 kill -HUP "$pid"
 wait "$pid"

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "crafted_walkers.h"
+#include "device/ram_map.h"
+#include "firmware/state/screen_states.h"
 #include "host/file_replace.h"
 #include "host/rom_check.h"
 #include "host/save_state.h"
+#include "host/wall_clock.h"
 #include "program_run.h"
 #include "support/test_machine.h"
 
@@ -33,6 +37,7 @@ void fill_core(Machine& machine) {
     machine.lcd.contrast = 0x2A;
     machine.lcd.display_on = 1;
     machine.lcd.power_save = 2;
+    machine.lcd.reverse = 1;
     machine.lcd.command[0] = 0x81;
     machine.lcd.command[1] = 0x22;
     machine.lcd.command_length = 1;
@@ -85,7 +90,7 @@ TEST(StateFormat, FieldsLieBigEndianAtTheirOffsets) {
         u64 value;
     } fields[] = {
         {6148, 1, 3},      {6149, 1, 0x51},   {6150, 1, 17},     {6151, 1, 0x2A},
-        {6152, 1, 1},      {6153, 1, 2},      {6154, 2, 0x8122}, {6156, 1, 1},
+        {6152, 1, 3},      {6153, 1, 2},  // 6152: display on, and bit 1 the reverse flag      {6154, 2, 0x8122}, {6156, 1, 1},
         {6157, 8, 0x0102030405060708},        {6165, 1, 0x59},   {6166, 1, 0x48},
         {6167, 1, 0x23},   {6168, 1, 3},      {6169, 8, 0x1112131415161718},
         {6177, 1, 0x1C},   {6178, 1, 0x1D},   {6179, 1, 1},      {6180, 8, 0x2122232425262728},
@@ -110,6 +115,23 @@ TEST(StateFormat, ReadingRestoresEveryFieldAndSkipsTheMagic) {
     EXPECT_EQ(restored->now, original->now);
     EXPECT_EQ(restored->sound_duty_b, original->sound_duty_b);
     EXPECT_EQ(restored->lcd.command_length, 1);
+    EXPECT_EQ(restored->lcd.display_on, 1);
+    EXPECT_EQ(restored->lcd.reverse, 1);
+}
+
+// States written before the controller knew the reverse flag hold 0 or 1 in the display-on
+// byte: they load, with normal levels.
+TEST(StateFormat, StatesFromBeforeTheReverseFlagLoadWithNormalLevels) {
+    for (const char* name : {"demo_walking", "core_without_trailer"}) {
+        SCOPED_TRACE(name);
+        std::vector<u8> bytes = read_file(std::string(STEPWALKER_SOURCE_DIR) + "/tests/fuzz/corpus/save_state/" + name + ".state");
+        ASSERT_TRUE(is_readable_state(bytes.data(), bytes.size()));
+        auto machine = make_test_machine();
+        machine->lcd.reverse = 1;
+        load_state(*machine, bytes.data());
+        EXPECT_EQ(machine->lcd.display_on, 1);
+        EXPECT_EQ(machine->lcd.reverse, 0);
+    }
 }
 
 TEST(StateFormat, OnlyTheExactLengthMagicAndVersionAreReadable) {
@@ -122,6 +144,60 @@ TEST(StateFormat, OnlyTheExactLengthMagicAndVersionAreReadable) {
     bytes.pop_back();
     bytes[3] = 2;
     EXPECT_FALSE(is_readable_state(bytes.data(), bytes.size()));
+}
+
+// A state is the core followed by known records, each at most once, in any order: the trailer
+// naming the EEPROM image and the wall-clock time of the save. States from before either
+// record stay readable.
+TEST(StateFormat, RecordsFollowTheCoreOnceEachInAnyOrder) {
+    auto machine = make_test_machine();
+    const std::vector<u8> core = serialise(*machine);
+    const std::vector<u8> trailer = [] {
+        std::vector<u8> bytes(std::begin(STATE_TRAILER_TAG), std::end(STATE_TRAILER_TAG));
+        bytes.resize(STATE_TRAILER_SIZE, 0x5A);
+        return bytes;
+    }();
+    const std::vector<u8> saved_at = [] {
+        std::vector<u8> bytes;
+        append_state_saved_at(bytes, 0x0000018BCFE56800);
+        return bytes;
+    }();
+    std::vector<u8> saved_at_v2 = saved_at;
+    saved_at_v2[3] = 2;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<u8>> records;
+        bool readable;
+        bool says_when;
+    } cases[] = {
+        {"the core alone", {}, true, false},
+        {"with the trailer", {trailer}, true, false},
+        {"with both", {trailer, saved_at}, true, true},
+        {"with both the other way round", {saved_at, trailer}, true, true},
+        {"with the time alone", {saved_at}, true, true},
+        {"the time twice", {trailer, saved_at, saved_at}, false, false},
+        {"the trailer twice", {trailer, trailer}, false, false},
+        {"a time of another version", {trailer, saved_at_v2}, false, false},
+        {"a time cut short", {trailer, std::vector<u8>(saved_at.begin(), saved_at.end() - 1)}, false, false},
+        {"half a tag", {trailer, std::vector<u8>(saved_at.begin(), saved_at.begin() + 2)}, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bytes = core;
+        for (const std::vector<u8>& record : c.records) bytes.insert(bytes.end(), record.begin(), record.end());
+        EXPECT_EQ(is_readable_state(bytes.data(), bytes.size()), c.readable) << c.name;
+        std::optional<u64> when = state_saved_at(bytes.data(), bytes.size());
+        EXPECT_EQ(when.has_value(), c.says_when) << c.name;
+        if (when) {
+            EXPECT_EQ(*when, 0x0000018BCFE56800u) << c.name;
+        }
+    }
+
+    // The trailer is found wherever it stands: a state saved with another image is refused.
+    std::vector<u8> other_image = core;
+    other_image.insert(other_image.end(), saved_at.begin(), saved_at.end());
+    other_image.insert(other_image.end(), trailer.begin(), trailer.end());
+    EXPECT_EQ(check_state(other_image.data(), other_image.size(), machine->eeprom, open_rom_window()).verdict,
+              StateVerdict::other_image);
 }
 
 TEST(StateFormat, LoadStateLeavesTheHostAttachmentsAndReconnectsTheServices) {
@@ -196,6 +272,7 @@ struct WalkerFiles : ::testing::Test {
 };
 
 TEST_F(WalkerFiles, ANewPathColdBootsAndSavesAFormattedWalker) {
+    const u64 started_ms = wall_clock_ms();
     ProgramResult result = run("1", "walker.bin");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "walker.bin not found: starting a blank walker\n");
@@ -203,10 +280,14 @@ TEST_F(WalkerFiles, ANewPathColdBootsAndSavesAFormattedWalker) {
     ASSERT_EQ(image.size(), EEPROM_SIZE);
     EXPECT_EQ(std::vector<u8>(image.begin(), image.begin() + 8), rom_signature());
     std::vector<u8> saved = read_file(state);
-    ASSERT_EQ(saved.size(), STATE_LENGTH + 24) << "the core, then the trailer naming the EEPROM image";
+    ASSERT_EQ(saved.size(), STATE_LENGTH + 24 + 12) << "the core, the trailer naming the EEPROM image, the time";
     EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), std::string("PWS\x01", 4));
     EXPECT_EQ(std::string(saved.begin() + STATE_LENGTH, saved.begin() + STATE_LENGTH + 4), std::string("PWE\x01", 4));
-    EXPECT_EQ(std::vector<u8>(saved.begin() + STATE_LENGTH + 4, saved.end()), sha1_bytes(image));
+    EXPECT_EQ(std::vector<u8>(saved.begin() + STATE_LENGTH + 4, saved.begin() + STATE_LENGTH + 24), sha1_bytes(image));
+    EXPECT_EQ(std::string(saved.begin() + STATE_LENGTH + 24, saved.begin() + STATE_LENGTH + 28), std::string("PWT\x01", 4));
+    const u64 saved_at = big_endian_at(saved, STATE_LENGTH + 28, 8);
+    EXPECT_GE(saved_at, started_ms);
+    EXPECT_LE(saved_at, wall_clock_ms());
     EXPECT_EQ(saved_now(), 100u * 327u);  // 100 ticks of 10 ms, each truncated to 327 device ticks
     EXPECT_FALSE(file_exists(temporary_path_for(eeprom)));
     EXPECT_FALSE(file_exists(temporary_path_for(state)));
@@ -299,6 +380,25 @@ TEST_F(WalkerFiles, AFailedSaveLeavesThePreviousFileWhole) {
         << result.err;
     EXPECT_EQ(read_file(eeprom), before);
     rmdir(temporary_path_for(eeprom).c_str());
+}
+
+// A walker on a screen it can't leave (the motion test has no buttons) comes back to it at
+// every start; --reset starts it afresh from its EEPROM instead, and it counts steps again.
+TEST_F(WalkerFiles, ResetLeavesTheMotionTestForTheHomeScreen) {
+    write_walker_on_motion_test(eeprom);
+    constexpr std::size_t SCREEN_STATE_OFFSET = 4 + (ram::screen_state - RAM_START);
+    ProgramResult kept = run("1", "walker.bin");
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(read_file(state).at(SCREEN_STATE_OFFSET), screen::motion_test) << "restored as it was";
+
+    ProgramResult reset = run("60", "walker.bin", {"--reset", "--script", "2:W"});
+    ASSERT_EQ(reset.status, 0) << reset.err;
+    EXPECT_EQ(reset.out, "Resetting walker.bin: the walker starts afresh from its EEPROM, without its save state\n");
+    EXPECT_EQ(reset.err, "");
+    const std::vector<u8> after = read_file(state);
+    EXPECT_EQ(after.at(SCREEN_STATE_OFFSET), screen::home);
+    EXPECT_GT(big_endian_at(after, 4 + (ram::today_steps - RAM_START), 4), 0u);
+    EXPECT_EQ(big_endian_at(after, 6157, 8), 6000u * 327u) << "device time starts again from 0";
 }
 
 }  // namespace

@@ -55,3 +55,40 @@ power_state_of() {
 wall_seconds() {
   date +%s.%N
 }
+
+# Opens the Emulation menu and chooses Reset walker... (menu positions in window pixels at the
+# top left, where the menu bar's built-in font puts them whatever the window's size).
+choose_reset_walker() {
+  xdotool mousemove --window "$window" 80 8 click 1
+  sleep 0.5
+  xdotool mousemove --window "$window" 90 112 click 1
+  sleep 0.5
+}
+
+# Clicks the walker's button or toggle $1 (Left, Centre, Right, Walk, Run) under the screen:
+# the row is centred, one line of buttons above the three lines of text at the bottom.
+click_walker_button() {
+  size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  width=${size%x*}
+  height=${size#*x}
+  case "$1" in
+    Left) offset=-97 ;;
+    Centre) offset=-43 ;;
+    Right) offset=11 ;;
+    Walk) offset=64 ;;
+    Run) offset=104 ;;
+  esac
+  xdotool mousemove --window "$window" $((width / 2 + offset)) $((height - 65)) click 1
+}
+
+# Starts program $1 in folder $2 on walker.bin at --scale 2, with a watchdog of $3 seconds,
+# and waits for its window ($window; up to $4 seconds, default 20) to take the keyboard.
+# Sets $pid.
+start_walker_window() {
+  cd "$2" || exit 2
+  SDL_AUDIODRIVER=dummy "$1" --rom PWROM.bin --scale 2 walker.bin >program.out 2>program.err &
+  pid=$!
+  watch_program "$pid" "$3"
+  wait_for_window "$pid" "${4:-20}"
+  xdotool windowfocus --sync "$window"
+}

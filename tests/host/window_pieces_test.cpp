@@ -1,17 +1,21 @@
 // The window's pieces that need no display: the status line, where the screen goes, the keys,
-// the recent walkers, the pictures folder, the volume and the screenshot's pixels.
+// the recent walkers, the pictures folder, the volume, the screenshot's pixels and the
+// catching up of time away.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
+#include <optional>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
+#include "firmware/timing/cold_boot.h"
 #include "firmware/timing/power_states.h"
 #include "host/audio_output.h"
+#include "host/catch_up.h"
 #include "host/interactive_loop.h"
 #include "host/recent_files.h"
 #include "host/status_line.h"
@@ -20,15 +24,31 @@
 #include "host/window_layout.h"
 #include "host/window_screenshot.h"
 #include "program_run.h"
+#include "support/golden_frames.h"
 #include "support/test_machine.h"
 
 namespace {
 
 TEST(StatusLine, NamesTheFileAndCountsStepsAndWatts) {
     auto machine = make_test_machine();
+    set_ram_bits(*machine, ram::activity_flags, ACTIVITY_REGISTERED);
     write_be32(*machine, ram::today_steps, 12345);
     write_be16(*machine, ram::watts, 678);
     EXPECT_EQ(status_first_line(*machine, "walker.bin"), "walker.bin · 12345 steps · 678 W");
+}
+
+// A walker no peer has registered counts no steps: the line says what to do instead, for a
+// blank walker as for one whose owner was cleared.
+TEST(StatusLine, AnUnregisteredWalkerSaysHowToRegisterIt) {
+    auto blank = make_test_machine();
+    cold_boot(*blank);
+    EXPECT_EQ(status_first_line(*blank, "new.bin"), "new.bin · Not registered: Infrared > Register this walker");
+    auto demo = make_test_machine();
+    load_demo_walker(*demo);
+    cold_boot(*demo);
+    EXPECT_EQ(status_first_line(*demo, "demo.bin"), "demo.bin · 0 steps · 100 W");
+    clear_ram_bits(*demo, ram::activity_flags, ACTIVITY_REGISTERED);
+    EXPECT_EQ(status_first_line(*demo, "demo.bin"), "demo.bin · Not registered: Infrared > Register this walker");
 }
 
 TEST(StatusLine, ClockMotionDisplayAndWhatTheWindowDoes) {
@@ -40,12 +60,14 @@ TEST(StatusLine, ClockMotionDisplayAndWhatTheWindowDoes) {
         const char* notice;
     };
     const Case cases[] = {
-        {0, POWER_DISPLAY_ON, {}, "09:05:59 · still · display on", ""},
-        {1, POWER_AWAKE, {}, "09:05:59 · walking · display off", "display off — press a key"},
-        {2, POWER_ASLEEP, {}, "09:05:59 · running · asleep", "display off — press a key"},
-        {1, POWER_DISPLAY_ON, {true, false, false, 100}, "09:05:59 · walking · display on · paused", "Paused"},
-        {0, POWER_ASLEEP, {true, true, true, 50}, "09:05:59 · still · asleep · paused · fast-forward · muted", "Paused"},
-        {0, POWER_DISPLAY_ON, {false, true, false, 100}, "09:05:59 · still · display on · fast-forward", ""},
+        {0, POWER_DISPLAY_ON, {}, "09:05 · still · display on", ""},
+        {1, POWER_AWAKE, {}, "09:05 · walking · display off", "display off — press a key"},
+        {2, POWER_ASLEEP, {}, "09:05 · running · asleep", "display off — press a key"},
+        {1, POWER_DISPLAY_ON, {true, false, false, 100}, "09:05 · walking · display on · paused", "Paused"},
+        {0, POWER_ASLEEP, {true, true, true, 50}, "09:05 · still · asleep · paused · fast-forward · muted", "Paused"},
+        {0, POWER_DISPLAY_ON, {false, true, false, 100}, "09:05 · still · display on · fast-forward", ""},
+        {0, POWER_ASLEEP, {false, false, false, 100, true}, "09:05 · still · asleep · catching up",
+         "display off — press a key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.second_line);
@@ -227,6 +249,51 @@ TEST(WindowScreenshot, NamedByLocalDateAndTime) {
     when.tm_sec = 7;
     when.tm_isdst = -1;
     EXPECT_EQ(screenshot_file_name(std::mktime(&when)), "stepwalker-2026-12-16-090507.png");
+}
+
+// ---- time away, as the window catches it up ----
+
+constexpr u64 SAVED_AT_MS = 1'700'000'000'000;
+constexpr u64 MINUTE_MS = 60'000;
+constexpr u64 DAY_MS = 24 * 60 * MINUTE_MS;
+
+TEST(CatchUp, NothingRunsWithoutATimeOrWhenTheClockDisagrees) {
+    struct Case {
+        std::optional<u64> saved_at;
+        u64 now;
+        const char* line;
+    } cases[] = {
+        {std::nullopt, SAVED_AT_MS, ""},
+        {SAVED_AT_MS, SAVED_AT_MS, ""},
+        {SAVED_AT_MS, SAVED_AT_MS - 125 * MINUTE_MS, "Clock went back 2 h 5 min: nothing run"},
+        {SAVED_AT_MS, SAVED_AT_MS + 400 * DAY_MS, "Away over a year: nothing run"},
+    };
+    for (const Case& c : cases) {
+        CatchUp catch_up;
+        EXPECT_EQ(begin_catch_up(catch_up, c.saved_at, c.now), c.line);
+        EXPECT_FALSE(catching_up(catch_up)) << c.line;
+    }
+}
+
+TEST(CatchUp, RunsTheGapAndTheTimeSpentCatchingUpThenSaysHowLong) {
+    auto machine = make_test_machine();
+    load_demo_walker(*machine);
+    cold_boot(*machine);
+    const u64 start = machine->now;
+    CatchUp catch_up;
+    EXPECT_EQ(begin_catch_up(catch_up, SAVED_AT_MS, SAVED_AT_MS + 492 * MINUTE_MS), "");
+    ASSERT_TRUE(catching_up(catch_up));
+    EXPECT_EQ(catch_up_progress(catch_up), "Catching up the time away: 8 h 12 min to go…");
+
+    // A budget of no time still runs one slice, so that the window always moves on.
+    EXPECT_FALSE(continue_catch_up(catch_up, *machine, 0));
+    EXPECT_EQ(catch_up.owed_ms, 491 * MINUTE_MS);
+    add_real_time(catch_up, 1500);  // the window's own time meanwhile
+    EXPECT_TRUE(continue_catch_up(catch_up, *machine, 60'000));
+    EXPECT_FALSE(catching_up(catch_up));
+    EXPECT_EQ(machine->now - start, (492 * MINUTE_MS + 1500) * 32768 / 1000);
+    EXPECT_EQ(catch_up_done(catch_up), "Caught up 8 h 12 min");
+    EXPECT_FALSE(continue_catch_up(catch_up, *machine, 60'000)) << "nothing more to finish";
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "firmware/journal/walk_data.h"
 #include "firmware/state/screen_states.h"
 #include "firmware/timing/cold_boot.h"
+#include "firmware/timing/power_states.h"
+#include "firmware/timing/time_base.h"
 #include "firmware/ui/connect_screen.h"
 #include "peer/page_compression.h"
 #include "support/golden_frames.h"
@@ -469,6 +471,73 @@ TEST_F(PeerDrivesWalker, MotionLimitsAreStoredAndTheMotionTestStarts) {
     ASSERT_NO_FATAL_FAILURE(finish());
     EXPECT_EQ(screen_state(*m), screen::motion_test);
 }
+
+// ---- a clock set while the display is on ----
+
+// Every way a peer sets the clock: a peer record (0x32), a walk start after a record with a
+// clock (0x52, 0x38), and a special event offer (0xA4, then its gift).
+struct ClockSetCase {
+    const char* name;
+    bool (*commands)(PeerSession& peer, const std::vector<u8>& record);
+    u8 screen_at_end;
+};
+
+class ClockSet : public PeerDrivesWalker, public ::testing::WithParamInterface<ClockSetCase> {
+protected:
+    std::vector<u8> frame() const { return {m->frame, m->frame + FRAME_SIZE}; }
+    // Runs until the screen is home, at most `ms`.
+    bool run_until_home(u32 ms) {
+        for (u32 t = 0; t < ms && screen_state(*m) != screen::home; t += 10) walker->step();
+        return screen_state(*m) == screen::home;
+    }
+};
+
+// The walker keeps redrawing four times a second after the clock was set: the screen the
+// connection ends on runs its course to home, and the next press changes what it shows
+// within a second.
+TEST_P(ClockSet, TheScreenKeepsRedrawing) {
+    const ClockSetCase& c = GetParam();
+    ASSERT_EQ(power_state(*m), POWER_DISPLAY_ON);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(c.commands(peer(), peer_record(0xFF, 86400 * 2 + 9 * 3600)));
+    ASSERT_NO_FATAL_FAILURE(finish());
+    ASSERT_EQ(m->clock_hour, 0x09) << "the clock was set";
+    EXPECT_EQ(screen_state(*m), c.screen_at_end);
+    EXPECT_EQ(m->event_mask & CLOCK_EVENT_QUARTER, CLOCK_EVENT_QUARTER) << "quarter events while awake";
+
+    u8 frames = ram(ram::frame_count);
+    walker->run_ms(1000);
+    EXPECT_GE(static_cast<u8>(ram(ram::frame_count) - frames), 3) << "four redraws a second";
+    ASSERT_TRUE(run_until_home(30000)) << "the screen runs its course";
+
+    walker->run_ms(1000);
+    std::vector<u8> before = frame();
+    walker->press_centre();
+    walker->run_ms(1000);
+    EXPECT_EQ(screen_state(*m), screen::menu);
+    EXPECT_NE(frame(), before) << "the press shows on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ClockSet,
+    ::testing::Values(
+        ClockSetCase{"peer_record",
+                     [](PeerSession& peer, const std::vector<u8>& record) { return peer.send_peer_record(0x32, record).get(); },
+                     screen::home},
+        ClockSetCase{"walk_start",
+                     [](PeerSession& peer, const std::vector<u8>& record) {
+                         return peer.send_peer_record(0x52, record).get() && peer.start_walk().get();
+                     },
+                     screen::comm_arrival},
+        ClockSetCase{"event_offer",
+                     [](PeerSession& peer, const std::vector<u8>& record) {
+                         std::vector<u8> offer = record;
+                         offer[90] = 21;  // an event the demo walker has not received
+                         std::optional<PeerPacket> reply = peer.offer_event(0xA4, offer).get();
+                         return reply && reply->cmd == 0xA4 && peer.give_special_gift(0xC0).get();
+                     },
+                     screen::comm_gift}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the user's side ----
 

@@ -10,8 +10,11 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/state/screen_states.h"
+#include "firmware/timing/cold_boot.h"
 #include "firmware/ui/connect_screen.h"
 #include "firmware/ui/factory_test_screens.h"
+#include "frontend/peer_actions.h"
+#include "host/pack_folder.h"
 #include "support/golden_frames.h"
 #include "support/ir_wiring.h"
 #include "support/piped_walker_test.h"
@@ -121,6 +124,51 @@ TEST_F(FactoryTest, SoundWalkerReachesOkAndItsEepromIsBack) {
     // The last step's button starts the motion test with the beep.
     press(HOST_BUTTON_CENTRE);
     EXPECT_EQ(state(), screen::motion_test);
+}
+
+// The records a registration writes are all the self test looks at: a blank walker that the
+// peer's register command made one of ours passes every check.
+TEST_F(FactoryTest, AWalkerRegisteredByThePeerPassesTheSelfTest) {
+    auto blank = make_test_machine();
+    cold_boot(*blank);
+    walker = std::make_unique<PipedWalker>(std::move(blank));
+    m = walker->machine.get();
+    walker->run_ms(300);
+    ContentPack pack;
+    std::string error;
+    ASSERT_TRUE(load_content_pack(STEPWALKER_BUILD_DIR, pack, error)) << error;
+    walker->press_centre();  // the blank home connects
+    ASSERT_TRUE(walker->peer.connect(2000).get());
+    PeerCommand command;
+    command.kind = PeerCommandKind::register_walker;
+    command.owner = "Juniper";
+    PeerOutcome outcome = run_peer_command(walker->peer, command, pack).get();
+    ASSERT_TRUE(outcome.ok) << outcome.line;
+    walker->run_ms(3000);
+
+    ASSERT_NO_FATAL_FAILURE(start_self_test(2));
+    walker->run_ms(300);
+    ASSERT_NO_FATAL_FAILURE(press_through_buttons_check());
+    run_until_step(18, 15000);
+    EXPECT_EQ(step(), 18) << "OK, not an NG";
+}
+
+// A step beep longer than two redraws (here 1.5 s) still plays as the EEPROM check runs, so
+// step 11 runs in the sound loop, whose passes come some 1,400 times a second. The step still
+// lets the clock run a while, and the clock check passes.
+TEST_F(FactoryTest, ALongStepBeepStillLetsTheClockCheckPass) {
+    std::vector<u8> window(open_rom_window(), open_rom_window() + ROM_WINDOW_SIZE);
+    window[0xBFA2 - ROM_WINDOW_START] = 72;  // the beep's one note: 72 units of 1/48 s at tempo 120
+    m->rom_window = window.data();
+    ASSERT_NO_FATAL_FAILURE(start_self_test(0));
+    walker->run_ms(300);
+    ASSERT_NO_FATAL_FAILURE(press_through_buttons_check());
+    run_until_step(11, 5000);
+    ASSERT_EQ(step(), 11);
+    ASSERT_NE(read_be16(*m, ram::sound_ptr), 0) << "the beep still plays";
+    run_until_step(18, 20000);
+    EXPECT_EQ(step(), 18) << "the walker stopped at step " << int(step());
+    EXPECT_NE(ram_read(*m, self_test_ram::clock_after), ram_read(*m, self_test_ram::clock_before));
 }
 
 TEST_F(FactoryTest, EepromCheckReportsStuckCellsAndStops) {

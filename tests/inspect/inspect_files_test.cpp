@@ -8,8 +8,13 @@
 #include <random>
 
 #include "device/address_access.h"
+#include "device/eeprom_routines.h"
 #include "device/ram_map.h"
+#include "firmware/journal/event_journal.h"
+#include "firmware/journal/walk_data.h"
 #include "firmware/timing/cold_boot.h"
+#include "firmware/timing/time_base.h"
+#include "frontend/state_check.h"
 #include "host/eeprom_file.h"
 #include "host/save_state.h"
 #include "inspect_fixture.h"
@@ -19,6 +24,7 @@
 #include "tools/inspect/picture_sheet.h"
 #include "tools/inspect/report_json.h"
 #include "tools/inspect/report_text.h"
+#include "tools/inspect/report_words.h"
 
 namespace {
 
@@ -38,7 +44,7 @@ TEST(InspectFiles, SizesAsTheWalkerLoadsThem) {
         std::size_t bytes_read;
         bool problem;
     } cases[] = {
-        {0, Formatting::blank, 0, false},          // a new, empty file: the walker starts blank
+        {0, Formatting::blank, 0, true},     // empty: the walker would start blank from it
         {100, Formatting::ours, 100, true},  // identity bytes fine, the records past 100 erased
         {EEPROM_SIZE - 1, Formatting::ours, EEPROM_SIZE - 1, true},
         {EEPROM_SIZE, Formatting::ours, EEPROM_SIZE, false},
@@ -53,9 +59,11 @@ TEST(InspectFiles, SizesAsTheWalkerLoadsThem) {
         EXPECT_EQ(report.file.bytes_read, c.bytes_read);
         EXPECT_EQ(report.has_problems(), c.problem);
         EXPECT_EQ(report.signature.verdict, c.verdict);
-        // Past a short end every record reads 0xFF: only the two-byte one still sums right.
+        // Past a short end every record reads 0xFF, as if never written: the short file is
+        // the problem, not the records.
         if (c.size == 100) {
-            EXPECT_EQ(report.damaged_copies(), 10);
+            EXPECT_EQ(report.damaged_copies(), 0);
+            EXPECT_EQ(report.problems().size(), 1u);
         }
     }
 }
@@ -118,13 +126,89 @@ TEST_F(SavedWalker, AStateThisVersionDoesNotReadIsReportedAndLeftAside) {
     }
 }
 
-TEST_F(SavedWalker, AJournalPositionOutsideTheRingIsReportedNotFollowed) {
-    device_write(*machine, ram::journal_next, 200);
-    save_walker_files(*machine, path);
+// What the program would do with the state at its next start decides whether the report calls
+// its counters live: a state the program refuses is reported, as a problem, and left aside.
+TEST_F(SavedWalker, AStateTheProgramRefusesIsReportedAndLeftAside) {
+    const std::vector<u8> image = image_of(*machine);
+    const std::vector<u8> state = read_file(path + ".state");
+    std::vector<u8> far_future, other_walkers;
+    {
+        const u64 next_quarter = machine->next_quarter;
+        machine->next_quarter = machine->now + 3 * 86400 * TICKS_PER_SECOND;
+        far_future = state_file_bytes(*machine);
+        machine->next_quarter = next_quarter;
+        std::vector<u8> other = image;
+        other[0x0083 + 4] = 'Z';  // another owner's walker
+        auto elsewhere = machine_with_image(other);
+        cold_boot(*elsewhere);
+        write_be32(*elsewhere, ram::lifetime_steps, 7192);  // a walker with days of walking behind it
+        write_be32(*elsewhere, ram::hour_count, 30);
+        write_be16(*elsewhere, ram::watts, 459);
+        other_walkers = state_file_bytes(*elsewhere);
+    }
+    auto without_trailer = [](const std::vector<u8>& full) {
+        return std::vector<u8>(full.begin(), full.begin() + static_cast<long>(state_length()));
+    };
+    const std::vector<u8> trailerless = without_trailer(state), other_trailerless = without_trailer(other_walkers);
+    std::vector<u8> foreign = image;
+    foreign[0] ^= 0xFF;
+    struct Case {
+        const char* name;
+        const std::vector<u8>& eeprom;
+        const std::vector<u8>& state;
+        const char* reason_part;
+    } cases[] = {
+        {"events three days ahead", image, far_future, "next quarter second is out of range"},
+        {"another walker's state", image, other_walkers, "doesn't belong to this EEPROM image"},
+        {"another walker's state without its trailer", image, other_trailerless, "doesn't match this walker's records"},
+        {"beside an image not formatted for the ROM", foreign, trailerless, "doesn't belong to this EEPROM image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.eeprom);
+        write_file(path + ".state", c.state);
+        auto program = machine_with_image(c.eeprom);
+        ASSERT_NE(check_state(c.state.data(), c.state.size(), program->eeprom, program->rom_window).verdict,
+                  StateVerdict::usable)
+            << "the program restores this state";
+        WalkerReport report = inspect_file(path);
+        EXPECT_EQ(report.live.status, LiveState::Status::refused);
+        EXPECT_NE(report.live.reason.find(c.reason_part), std::string::npos) << report.live.reason;
+        EXPECT_EQ(current_counters(report).watts, report.saved.watts) << "the EEPROM's counters";
+        std::string text = text_report(report);
+        EXPECT_EQ(text.find("the live counters"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Counters (live"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Problems: none"), std::string::npos) << text;
+        EXPECT_NE(joined(report.problems(), ";").find("won't restore the save state"), std::string::npos);
+        nlohmann::json json = nlohmann::json::parse(json_report(report));
+        EXPECT_EQ(json["state"]["status"], "refused");
+        EXPECT_EQ(json["counters"]["source"], "eeprom");
+    }
+}
+
+// The walker wraps a journal position outside its ring (a flipped bit, a peer's write) and
+// writes on at the position modulo 23: the report orders the entries as the walker does and
+// mentions the byte, but the walker isn't at fault.
+TEST_F(SavedWalker, AJournalPositionOutsideTheRingIsWrappedAsTheWalkerWrapsIt) {
+    std::remove((path + ".state").c_str());
+    for (int k = 0; k < 3; ++k) {
+        eeprom_to_ram(*machine, walk_data::route_block, ram::image_scratch, walk_data::route_block_length);
+        device_write(*machine, ram::journal_next, static_cast<u8>(15 + k));
+        write_be32(*machine, ram::today_steps, static_cast<u32>(100 + k));
+        journal_append(*machine, ram::image_scratch, 0xF9AE, 11, 0, 0, 0);
+    }
+    device_write(*machine, ram::journal_next, 200);  // 200 = 8 × 23 + 16: entry 16 is written next
+    save_status_block(*machine);
+    write_file(path, image_of(*machine));
     WalkerReport report = inspect_file(path);
     ASSERT_TRUE(report.journal_position_out_of_range.has_value());
     EXPECT_EQ(*report.journal_position_out_of_range, 200);
-    EXPECT_TRUE(report.has_problems());
+    ASSERT_EQ(report.journal.size(), 3u);
+    EXPECT_EQ(report.journal[0].index, 16) << "oldest first from the entry written next";
+    EXPECT_EQ(report.journal[1].index, 17);
+    EXPECT_EQ(report.journal[2].index, 15);
+    EXPECT_FALSE(report.has_problems()) << joined(report.problems(), "; ");
+    EXPECT_NE(text_report(report).find("the walker writes the next entry at 16"), std::string::npos);
 }
 
 // ---- garbled images: every one gives a report, its JSON parses and its pictures are drawn ----
@@ -172,19 +256,22 @@ TEST(InspectGarbled, EveryImageGivesAReportAndNeverACrash) {
     }
 }
 
-TEST(InspectGarbled, AGarbledSaveStateIsOnlyReadAsNumbers) {
+TEST(InspectGarbled, AGarbledSaveStateIsRefusedAsTheProgramRefusesIt) {
     TemporaryFolder folder;
     std::string path = folder / "walker.bin";
-    write_file(path, demo_walker_image());
+    const std::vector<u8> image = demo_walker_image();
+    write_file(path, image);
     std::mt19937 random(7);
     std::vector<u8> state(state_length());
     for (int round = 0; round < 8; ++round) {
         for (u8& b : state) b = static_cast<u8>(random());
         state[0] = 'P', state[1] = 'W', state[2] = 'S', state[3] = 1;
         write_file(path + ".state", state);
+        ASSERT_NE(check_state(state.data(), state.size(), image.data(), open_rom_signature().window.data()).verdict,
+                  StateVerdict::usable);
         WalkerReport report = inspect_file(path);
-        EXPECT_EQ(report.live.status, LiveState::Status::read);
-        EXPECT_TRUE(nlohmann::json::parse(json_report(report)).contains("counters"));
+        EXPECT_EQ(report.live.status, LiveState::Status::refused);
+        EXPECT_EQ(nlohmann::json::parse(json_report(report))["counters"]["source"], "eeprom");
         EXPECT_FALSE(text_report(report).empty());
     }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/pack_folder.h"
 #include "support/test_machine.h"
 
 std::vector<u8> demo_walker_image() {
@@ -29,6 +30,23 @@ WalkerReport inspect_image(const std::vector<u8>& image, const RomSignature& rom
     files.facts.path = "memory";
     files.facts.bytes_read = image.size();
     return inspect_walker(files, rom);
+}
+
+const ContentPack& built_pack() {
+    static const ContentPack pack = [] {
+        ContentPack loaded;
+        std::string error;
+        EXPECT_TRUE(load_content_pack(STEPWALKER_BUILD_DIR, loaded, error)) << error;
+        return loaded;
+    }();
+    return pack;
+}
+
+std::vector<u8> image_after_walk(std::vector<u8> image, int route, int pal) {
+    std::vector<EepromRun> writes = built_pack().walk_writes(route, pal);
+    EXPECT_FALSE(writes.empty()) << "the pack has no route " << route << " or no pal " << pal;
+    for (const EepromRun& run : writes) std::copy(run.bytes.begin(), run.bytes.end(), image.begin() + run.address);
+    return image;
 }
 
 std::unique_ptr<Machine> machine_with_image(const std::vector<u8>& image) {

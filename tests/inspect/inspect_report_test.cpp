@@ -11,9 +11,16 @@
 #include "firmware/journal/event_journal.h"
 #include "firmware/journal/walk_records.h"
 #include "firmware/journal/walk_data.h"
+#include "firmware/timing/bookkeeping.h"
+#include "firmware/timing/cold_boot.h"
+#include "firmware/timing/time_base.h"
 #include "inspect_fixture.h"
+#include "program_run.h"
+#include "tools/inspect/pack_names.h"
+#include "tools/inspect/picture_sheet.h"
 #include "tools/inspect/report_json.h"
 #include "tools/inspect/report_text.h"
+#include "tools/inspect/report_words.h"
 
 namespace {
 
@@ -75,7 +82,8 @@ TEST(InspectSignature, FormattedBlankForeignOrNotChecked) {
     std::vector<u8> blank(EEPROM_SIZE, 0xFF);
     std::vector<u8> blank_but_one = blank;
     blank_but_one[0x9000] = 0;
-    RomSignature no_rom{std::nullopt, "no ROM found"};
+    RomSignature no_rom;
+    no_rom.source = "no ROM found";
     struct Case {
         const char* name;
         const std::vector<u8>& image;
@@ -175,6 +183,52 @@ TEST(InspectRecords, ADamagedStatusBlockLeavesCountersOfFFBytes) {
     nlohmann::json json = nlohmann::json::parse(json_report(report));
     EXPECT_EQ(json["records"][4]["used"], "neither");
     EXPECT_EQ(json["problems"][0], "2 damaged record copies");
+}
+
+// A record whose two copies are erased is one the walker never wrote: a fresh walker has no
+// hourly check, owner, display start-up or commit marker until a peer, a walk or the first
+// hour writes them, and reads 0xFF bytes, as it would from an erased record. Only a copy that was written and no longer sums
+// right is damage.
+TEST(InspectRecords, NeverWrittenIsToldApartFromDamaged) {
+    auto fresh = machine_with_image(std::vector<u8>(EEPROM_SIZE, 0xFF));
+    cold_boot(*fresh);  // formats the blank walker as the program does
+    std::vector<u8> without_display = demo_walker_image();
+    std::fill_n(without_display.begin() + DISPLAY_SCRIPT_RECORD.primary, DISPLAY_SCRIPT_RECORD.length + 1, 0xFF);
+    std::fill_n(without_display.begin() + DISPLAY_SCRIPT_RECORD.secondary, DISPLAY_SCRIPT_RECORD.length + 1, 0xFF);
+    std::vector<u8> half_erased = demo_walker_image();
+    std::fill_n(half_erased.begin() + DISPLAY_SCRIPT_RECORD.secondary, DISPLAY_SCRIPT_RECORD.length + 1, 0xFF);
+    struct Case {
+        const char* name;
+        std::vector<u8> image;
+        std::vector<const char*> never_written;
+        int damaged;
+    } cases[] = {
+        {"formatted by the walker", image_of(*fresh), {"hourly check", "owner", "display start-up", "commit marker"}, 0},
+        {"registered without display settings", without_display, {"display start-up"}, 0},
+        {"one copy erased", half_erased, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkerReport report = inspect_image(c.image);
+        std::vector<const char*> never_written;
+        for (const RecordCheck& r : report.records)
+            if (r.never_written) never_written.push_back(r.name);
+        EXPECT_EQ(std::vector<std::string>(never_written.begin(), never_written.end()),
+                  std::vector<std::string>(c.never_written.begin(), c.never_written.end()));
+        EXPECT_EQ(report.damaged_copies(), c.damaged);
+        EXPECT_EQ(report.has_problems(), c.damaged > 0) << joined(report.problems(), "; ");
+        std::string text = text_report(report);
+        EXPECT_EQ(text.find("DAMAGED") != std::string::npos, c.damaged > 0) << text;
+        EXPECT_EQ(text.find("never written") != std::string::npos, !c.never_written.empty()) << text;
+        nlohmann::json json = nlohmann::json::parse(json_report(report));
+        EXPECT_EQ(json["records"][2]["never_written"], c.never_written.size() > 0);
+    }
+    // The fresh walker has no owner and no route: the report says so instead of showing 0xFF ids.
+    WalkerReport fresh_report = inspect_image(image_of(*fresh));
+    std::string text = text_report(fresh_report);
+    EXPECT_NE(text.find("none: the owner record was never written"), std::string::npos) << text;
+    EXPECT_NE(text.find("none: no walk was ever sent"), std::string::npos) << text;
+    EXPECT_EQ(nlohmann::json::parse(json_report(fresh_report))["route"]["sent"], false);
 }
 
 // ---- journal and holdings, written by the firmware ----
@@ -287,16 +341,109 @@ TEST_F(FirmwareWrites, CaughtFoundReceivedAndSpecialHoldings) {
     EXPECT_EQ(r.journal[2].route_item, 9);
 }
 
+// ---- names from the content pack's library ----
+
+// The demo walker back from a walk on route 5 with pal 7, having caught the route's creature 2
+// and found its item 9.
+struct RouteFiveWalk : FirmwareWrites {
+    const PackRoute* route = built_pack().library.route(5);
+    const PackPal* pal = built_pack().library.pal(7);
+
+    void SetUp() override {
+        ASSERT_TRUE(route && pal) << "the library holds route 5 and pal 7";
+        std::vector<u8> walked = image_after_walk(demo_walker_image(), 5, 7);
+        std::copy(walked.begin(), walked.end(), m.eeprom);
+        FirmwareWrites::SetUp();
+        device_write(m, ram::screen_sub, 3);
+        catch_store(m);
+        write_be16(m, ram::event_steps, 0);
+        home_event_start(m, 1);
+    }
+    WalkerReport named_report() {
+        WalkerReport r = report();
+        name_from_library(r, built_pack().library, "library.txt");
+        return r;
+    }
+    std::string name_of(u16 id) {
+        const PackCreature* creature = built_pack().library.creature(id);
+        if (creature) return creature->name;
+        const PackItem* item = built_pack().library.item(id);
+        return item ? item->name : "";
+    }
+};
+
+TEST_F(RouteFiveWalk, EveryIdOfThePacksIsNamed) {
+    WalkerReport r = named_report();
+    EXPECT_EQ(r.route.number, 5);
+    EXPECT_EQ(r.route.name, route->name);
+    EXPECT_EQ(r.route.variant_name, route->variant);
+    EXPECT_EQ(r.route.companion.id, pal->creature);
+    EXPECT_EQ(r.route.companion.name, name_of(pal->creature));
+    EXPECT_EQ(r.route.companion_pal, 7);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(r.route.creatures[k].name, name_of(route->creatures[k].id)) << k;
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(r.route.item_names[k], name_of(route->items[k].id)) << k;
+    ASSERT_EQ(r.caught.size(), 1u);
+    EXPECT_EQ(r.caught[0].second.name, name_of(route->creatures[2].id));
+    ASSERT_EQ(r.found.size(), 1u);
+    EXPECT_EQ(r.found[0].name, name_of(route->items[9].id));
+    ASSERT_EQ(r.journal.size(), 2u);
+    EXPECT_EQ(r.journal[0].creature_name, name_of(route->creatures[2].id));
+    EXPECT_EQ(r.journal[1].item_name, name_of(route->items[9].id));
+    EXPECT_EQ(r.journal[1].companion_name, name_of(pal->creature));
+
+    // In words: the name before the id.
+    std::string text = text_report(r);
+    std::string pipkin_like = name_of(pal->creature) + " " + hex16(pal->creature);
+    EXPECT_NE(text.find("Companion         " + pipkin_like), std::string::npos) << text;
+    EXPECT_NE(text.find(route->name + " (route 5)"), std::string::npos) << text;
+    EXPECT_NE(text.find("slot 0: " + name_of(route->items[9].id) + " " + hex16(route->items[9].id)), std::string::npos) << text;
+    EXPECT_NE(text.find("creature caught: route creature 2 (" + name_of(route->creatures[2].id)), std::string::npos) << text;
+
+    // In JSON: `name` beside each id, null for none.
+    nlohmann::json json = nlohmann::json::parse(json_report(r));
+    EXPECT_EQ(json["names_from"], "library.txt");
+    EXPECT_EQ(json["route"]["name"], route->name);
+    EXPECT_EQ(json["route"]["number"], 5);
+    EXPECT_EQ(json["companion"]["name"], name_of(pal->creature));
+    EXPECT_EQ(json["companion"]["pal"], 7);
+    EXPECT_EQ(json["route"]["creatures"][0]["name"], name_of(route->creatures[0].id));
+    EXPECT_EQ(json["route"]["items"][9]["name"], name_of(route->items[9].id));
+    EXPECT_EQ(json["caught"][0]["name"], name_of(route->creatures[2].id));
+    EXPECT_EQ(json["found_items"][0]["name"], name_of(route->items[9].id));
+    EXPECT_EQ(json["journal"]["entries"][1]["item_name"], name_of(route->items[9].id));
+}
+
+TEST_F(RouteFiveWalk, IdsThePackDoesNotHoldStayBare) {
+    m.eeprom[0xCEBC] = 0x7E;  // found slot 0: an id no library item has
+    m.eeprom[0x8F10] = 'Z';   // a label no route of the library has
+    WalkerReport r = named_report();
+    EXPECT_EQ(r.route.number, 0);
+    EXPECT_EQ(r.route.name, "");
+    EXPECT_EQ(r.found[0].name, "");
+    nlohmann::json json = nlohmann::json::parse(json_report(r));
+    EXPECT_TRUE(json["route"]["name"].is_null());
+    EXPECT_TRUE(json["found_items"][0]["name"].is_null());
+    EXPECT_NE(text_report(r).find("slot 0: " + hex16(r.found[0].id) + " (not on this route)"), std::string::npos);
+    // Without a library at all, nothing is named.
+    nlohmann::json bare = nlohmann::json::parse(json_report(report()));
+    EXPECT_TRUE(bare["names_from"].is_null());
+    EXPECT_TRUE(bare["companion"]["name"].is_null());
+}
+
 TEST(InspectPartners, RecordsInUseNewestFirstAndTheLastVisit) {
     std::vector<u8> image = demo_walker_image();
     const u32 first = 0xDE24, length = 548;
     // Record 0: a partner met today (its owner record in bytes 8–47); record 3: one met on an
-    // earlier day (the day change wrote 0xFF over those bytes).
+    // earlier day (the day change wrote 0xFF over those bytes; its other bytes are still there).
     image[first + 8] = 0x12;
     image[first + 9] = 0x34;
     for (u32 i = 0; i < 3; ++i) image[first + 12 + i] = static_cast<u8>("KAI"[i]);
     for (u32 i = 8; i < 48; ++i) image[first + 3 * length + i] = 0xFF;
-    image[0xF6C0 + 3] = 200;  // the last partner's steps that day
+    image[first + 3 * length + 100] = 0x40;
+    // The summary of the last partner: its steps that day, its companion and route.
+    image[0xF6C0 + 3] = 200;
+    image[0xF6C0 + 15] = 0x21;
+    for (u32 i = 0; i < 5; ++i) image[0xF6C0 + 16 + i] = static_cast<u8>("BROOK"[i]);
     WalkerReport report = inspect_image(image);
     ASSERT_EQ(report.partners.size(), 2u);
     EXPECT_EQ(report.partners[0].index, 0);
@@ -307,6 +454,37 @@ TEST(InspectPartners, RecordsInUseNewestFirstAndTheLastVisit) {
     EXPECT_FALSE(report.partners[1].met_today);
     ASSERT_TRUE(report.last_visit.has_value());
     EXPECT_EQ(report.last_visit->today_steps, 200u);
+    EXPECT_EQ(report.last_visit->companion_id, 0x0021);
+    EXPECT_EQ(report.last_visit->route_label, "BROOK");
+    EXPECT_NE(text_report(report).find("last partner: companion 0x0021 on \"BROOK\""), std::string::npos);
+}
+
+// A walker that never met another holds no visit, whatever else lies in those areas: the day
+// change writes 0xFF over bytes 8–47 of all ten records, and a walk's data is staged through
+// 0xD700–0xFFFF, which leaves picture bytes where a visitor's pictures and summary go.
+TEST(InspectPartners, AWalkerThatNeverMetAnotherShowsNoVisit) {
+    auto walker = machine_with_image(demo_walker_image());
+    Machine& m = *walker;
+    cold_boot(m);
+    set_ram_bits(m, ram::clock_change_flags, CLOCK_CHANGE_DAY);
+    run_bookkeeping(m);
+    ASSERT_EQ(m.eeprom[0xDE24 + 8], 0xFF) << "the day changed";
+    std::vector<u8> staged = image_of(m);
+    for (u32 i = 0; i < 0x300; ++i) staged[0xF400 + i] = static_cast<u8>(i % 7 == 0 ? 0xF0 : i % 5 == 0 ? 0x40 : 0);
+    TemporaryFolder folder;
+    std::vector<std::vector<u8>> sheets;
+    for (const std::vector<u8>& image : {image_of(m), staged}) {
+        WalkerReport report = inspect_image(image);
+        EXPECT_TRUE(report.partners.empty());
+        EXPECT_FALSE(report.last_visit.has_value());
+        std::string text = text_report(report);
+        EXPECT_EQ(text.find("last partner"), std::string::npos) << text;
+        EXPECT_TRUE(nlohmann::json::parse(json_report(report))["last_visit"].is_null());
+        std::string error;
+        ASSERT_TRUE(write_picture_sheet(ImageView(image.data()), report, folder / "pictures.png", error)) << error;
+        sheets.push_back(read_file(folder / "pictures.png"));
+    }
+    EXPECT_EQ(sheets[0], sheets[1]) << "no visitor's tiles drawn from the leftover bytes";
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ir_test_socket.h"
+#include "firmware/state/screen_states.h"
 #include "peer/peer_session.h"
+#include "peer/udp_transport.h"
 #include "program_run.h"
 #include "support/test_machine.h"
 
@@ -226,6 +228,89 @@ TEST(PeerProgram, RegistersABlankWalkerSendsAWalkReadsItAndGivesAGift) {
     EXPECT_EQ(saved["route"]["label"], read["route"]["label"]);
     EXPECT_FALSE(saved["journal"]["entries"].empty());
     EXPECT_EQ(saved["journal"]["entries"].size(), read["journal"]["entries"].size());
+}
+
+// ---- the clock set on a walker whose display is on ----
+
+constexpr u16 SCREEN_STATE_AT = 4 + (0xF7B1 - 0xF780);  // in the save state: magic, version, RAM
+
+// The demo walker in the work folder, headless with --ir towards the peer port.
+int start_demo_walker(const TemporaryFolder& work, const TemporaryFolder& data, const std::string& seconds,
+                      const std::string& script, int walker_port, int peer_port) {
+    write_file(work / "walker.bin", read_file(build_path("demo-walker.bin")));
+    ProgramRun walker;
+    walker.arguments = {"--headless", seconds, "--script", script, "--shot", "shot.pgm",
+                        "--ir", link_text(walker_port, peer_port), "walker.bin"};
+    walker.working_directory = work.path();
+    walker.data_home = data.path();
+    walker.time_limit_seconds = 300;
+    return start_program(walker, work / "out.txt", work / "err.txt");
+}
+
+// The screenshot the demo walker's menu gives `seconds` into a run without a link that
+// presses centre at 7 s (the menu's cursor blinks, so two instants give its two frames).
+std::vector<u8> menu_shot(const std::string& seconds) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    write_file(work / "walker.bin", read_file(build_path("demo-walker.bin")));
+    ProgramRun walker;
+    walker.arguments = {"--headless", seconds, "--script", "7:E,7.2:", "--shot", "menu.pgm", "walker.bin"};
+    walker.working_directory = work.path();
+    walker.data_home = data.path();
+    run_program(walker);
+    return read_file(work / "menu.pgm");
+}
+
+// A sync-clock while the walker's display is on: the connection ends on the home screen and
+// the press at 7 s shows the menu a second later, as on a walker that never connected.
+TEST(PeerProgram, AfterASyncClockTheNextPressShowsOnTheScreen) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    int walker_port = free_port(), peer_port = free_port();
+    // Centre at 1 s opens the registered home's menu on Connect; centre at 2 s connects.
+    int program = start_demo_walker(work, data, "8", "1:E,1.2:,2:E,2.2:,7:E,7.2:", walker_port, peer_port);
+    ProgramRun peer;
+    peer.executable = peer_path();
+    peer.arguments = {"--listen", std::to_string(peer_port), "--walker", "127.0.0.1:" + std::to_string(walker_port),
+                      "--timeout", "120", "sync-clock"};
+    peer.working_directory = work.path();
+    peer.time_limit_seconds = 300;
+    ProgramResult synced = run_program(peer);
+    ASSERT_EQ(wait_for_program(program), 0) << read_text_file(work / "err.txt");
+    ASSERT_EQ(synced.status, 0) << synced.err;
+
+    std::vector<u8> shot = read_file(work / "shot.pgm");
+    std::vector<u8> state = read_file(work / "walker.bin.state");
+    ASSERT_GT(state.size(), SCREEN_STATE_AT);
+    EXPECT_EQ(state[SCREEN_STATE_AT], screen::menu) << "the press was taken";
+    EXPECT_TRUE(shot == menu_shot("8") || shot == menu_shot("8.25")) << "the screen shows the menu";
+}
+
+// A walk start whose peer record carries a clock (as a peer sends it): the arrival runs to
+// the home screen.
+TEST(PeerProgram, AWalkStartWithAClockRunsTheArrivalHome) {
+    TemporaryFolder work, data;
+    copy_open_rom(work / "PWROM.bin");
+    int walker_port = free_port();
+    std::string error;
+    UdpTransport peer_link;
+    ASSERT_TRUE(peer_link.open(0, "127.0.0.1", walker_port, error)) << error;
+    int program = start_demo_walker(work, data, "30", "1:E,1.2:,2:E,2.2:", walker_port, peer_link.local_port());
+
+    PeerSession peer(peer_link, {0x21, 0x43, 0x65, 0x87});
+    ASSERT_TRUE(peer.connect(120000).get()) << "the walker never advertised";
+    std::vector<u8> record(104, 0);
+    record[91] = 0xFF;                                     // the day start stays
+    const u32 clock = 86400 * 40 + 9 * 3600 + 30 * 60;  // 09:30
+    for (int i = 0; i < 4; ++i) record[96 + i] = static_cast<u8>(clock >> (24 - 8 * i));
+    ASSERT_TRUE(peer.send_peer_record(0x52, record).get());
+    ASSERT_TRUE(peer.start_walk().get());
+    peer.end();
+    ASSERT_EQ(wait_for_program(program), 0) << read_text_file(work / "err.txt");
+
+    std::vector<u8> state = read_file(work / "walker.bin.state");
+    ASSERT_GT(state.size(), SCREEN_STATE_AT);
+    EXPECT_EQ(state[SCREEN_STATE_AT], screen::home) << "the arrival ran its course";
 }
 
 }  // namespace

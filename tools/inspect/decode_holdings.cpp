@@ -21,7 +21,11 @@ std::vector<ItemSlot> decode_item_slots(const ImageView& image, u32 first, int c
         u32 address = first + walk_data::item_slot_length * slot;
         if (!slot_in_use(image, address)) continue;
         u16 id = image.be16(address);
-        slots.push_back({slot, id, route_item_index(route, id)});
+        ItemSlot held;
+        held.slot = slot;
+        held.id = id;
+        held.route_index = route_item_index(route, id);
+        slots.push_back(held);
     }
     return slots;
 }
@@ -51,6 +55,7 @@ int route_creature_index(const Route& route, u16 id) {
 
 Route decode_route(const ImageView& image, bool variant) {
     Route route;
+    route.sent = !image.all_equal(walk_data::route_block, walk_data::route_block_length, 0xFF);
     route.variant = variant;
     route.label = image.text(walk_data::route_block + ROUTE_LABEL, ROUTE_LABEL_LENGTH);
     for (int i = 0; i < 10; ++i) route.item_ids[i] = image.be16(walk_data::route_item_ids + 2 * i);

@@ -35,13 +35,13 @@ bool names_an_item(u8 kind) {
 bool names_a_creature(u8 kind) { return kind >= KIND_CREATURE_CAUGHT && kind <= KIND_LOST; }
 
 std::string item_words(const JournalEntry& entry) {
-    if (entry.route_item < 0) return "item " + hex16(entry.value) + " (not on this route)";
-    return "route item " + std::to_string(entry.route_item) + " (" + hex16(entry.value) + ")";
+    if (entry.route_item < 0) return "item " + named(entry.item_name, entry.value) + " (not on this route)";
+    return "route item " + std::to_string(entry.route_item) + " (" + named(entry.item_name, entry.value) + ")";
 }
 
 std::string creature_words(const JournalEntry& entry) {
-    if (entry.route_creature < 0) return "creature " + hex16(entry.creature_id);
-    return "route creature " + std::to_string(entry.route_creature) + " (" + hex16(entry.creature_id) + ")";
+    if (entry.route_creature < 0) return "creature " + named(entry.creature_name, entry.creature_id);
+    return "route creature " + std::to_string(entry.route_creature) + " (" + named(entry.creature_name, entry.creature_id) + ")";
 }
 
 std::string home_event_words(u8 event, const JournalEntry& entry) {
@@ -55,16 +55,21 @@ std::string home_event_words(u8 event, const JournalEntry& entry) {
     }
 }
 
-std::string details_of(const JournalEntry& entry, const ImageView& image, u32 base) {
+}  // namespace
+
+bool journal_names_an_item(u8 kind) { return names_an_item(kind) || kind == KIND_SPECIAL_GIFT; }
+bool journal_names_a_creature(u8 kind) { return names_a_creature(kind); }
+
+std::string journal_details(const JournalEntry& entry) {
     u8 kind = entry.kind;
     if (kind >= KIND_PRESENT_FIRST && kind <= KIND_PRESENT_LAST) {
-        return item_words(entry) + "; the partner walked " + std::to_string(image.be32(base + 128)) + " steps today";
+        return item_words(entry) + "; the partner walked " + std::to_string(entry.partner_steps) + " steps today";
     }
     if (kind >= KIND_HOME_EVENT_FIRST && kind <= KIND_HOME_EVENT_LAST)
         return home_event_words(static_cast<u8>(kind - KIND_HOME_EVENT_FIRST + 1), entry);
     switch (kind) {
     case KIND_ITEM_FOUND: return item_words(entry);
-    case KIND_SPECIAL_GIFT: return "item " + hex16(entry.value);
+    case KIND_SPECIAL_GIFT: return "item " + named(entry.item_name, entry.value);
     case KIND_CREATURE_CAUGHT:
     case KIND_SPECIAL_CAUGHT:
     case KIND_ESCAPED:
@@ -72,8 +77,6 @@ std::string details_of(const JournalEntry& entry, const ImageView& image, u32 ba
     default: return "";
     }
 }
-
-}  // namespace
 
 std::string journal_kind_words(u8 kind) {
     if (kind >= KIND_PRESENT_FIRST && kind <= KIND_PRESENT_LAST) return "present from a partner walker";
@@ -103,7 +106,7 @@ std::string clock_words(u32 clock_seconds) {
 
 std::vector<JournalEntry> decode_journal(const ImageView& image, u8 next, const Route& route) {
     std::vector<JournalEntry> entries;
-    int first = next < JOURNAL_RING ? next : 0;
+    int first = next % JOURNAL_RING;  // the walker wraps a position outside the ring
     for (int step = 0; step < JOURNAL_RING; ++step) {
         int index = (first + step) % JOURNAL_RING;
         u32 base = JOURNAL_FIRST_ENTRY + ENTRY_LENGTH * index;
@@ -120,8 +123,8 @@ std::vector<JournalEntry> decode_journal(const ImageView& image, u8 next, const 
         entry.today_steps = image.be32(base + 124);
         if (names_an_item(kind)) entry.route_item = route_item_index(route, entry.value);
         if (names_a_creature(kind)) entry.route_creature = route_creature_index(route, entry.creature_id);
+        entry.partner_steps = image.be32(base + 128);
         entry.what = journal_kind_words(kind);
-        entry.details = details_of(entry, image, base);
         entries.push_back(entry);
     }
     // A walk start clears the journal before it is written, and the writer steps over it

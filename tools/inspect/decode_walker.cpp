@@ -1,7 +1,12 @@
 #include "tools/inspect/decode_walker.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "device/address_access.h"
 #include "device/ram_map.h"
+#include "firmware/timing/cold_boot.h"
+#include "frontend/state_check.h"
 
 namespace {
 
@@ -65,13 +70,48 @@ Counters decode_counters(const std::vector<u8>& block) {
     return counters;
 }
 
-LiveState decode_live_state(const WalkerFiles& files) {
+namespace {
+
+// The ROM window the program would run with. Without a ROM the image is taken to be formatted
+// for the one the program will find (the report says the signature wasn't checked).
+std::vector<u8> rom_window_for(const RomSignature& rom, const std::vector<u8>& eeprom) {
+    if (!rom.window.empty()) return rom.window;
+    std::vector<u8> assumed(ROM_WINDOW_SIZE, 0xFF);
+    std::copy(eeprom.begin(), eeprom.begin() + SIGNATURE_LENGTH, assumed.begin() + (ROM_SIGNATURE - ROM_WINDOW_START));
+    return assumed;
+}
+
+}  // namespace
+
+LiveState decode_live_state(const WalkerFiles& files, const RomSignature& rom) {
     LiveState live;
-    live.status = files.state_status;
     live.path = files.state_path;
-    live.bytes = files.state_bytes;
-    if (live.status != LiveState::Status::read) return live;
-    const Machine& m = *files.state;
+    live.bytes = files.state.size();
+    switch (files.state_file) {
+    case WalkerFiles::StateFile::absent: return live;
+    case WalkerFiles::StateFile::unreadable: live.status = LiveState::Status::unreadable; return live;
+    case WalkerFiles::StateFile::read: break;
+    }
+    // The program's own verdict, for the image and ROM it would start with.
+    const std::vector<u8> window = rom_window_for(rom, files.eeprom);
+    const StateCheck check = check_state(files.state.data(), files.state.size(), files.eeprom.data(), window.data());
+    switch (check.verdict) {
+    case StateVerdict::usable: break;
+    case StateVerdict::absent:
+    case StateVerdict::unreadable: live.status = LiveState::Status::unreadable; return live;
+    case StateVerdict::out_of_range:
+    case StateVerdict::other_image:
+    case StateVerdict::unproven:
+        live.status = LiveState::Status::refused;
+        live.reason = check.reason;
+        return live;
+    }
+    // Into a scratch record of our own, as the program restores it.
+    auto restored = std::make_unique<Machine>();
+    std::vector<u8> bytes = files.state;
+    transfer_state(StateDirection::buffer_to_machine, bytes.data(), *restored);
+    const Machine& m = *restored;
+    live.status = LiveState::Status::read;
     std::vector<u8> block(ram::status_block_length);
     for (u16 i = 0; i < ram::status_block_length; ++i) block[i] = ram_read(m, static_cast<u16>(ram::status_block + i));
     live.counters = decode_counters(block);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "tools/inspect/image_view.h"
+#include "tools/inspect/rom_signature.h"
 #include "tools/inspect/walker_files.h"
 #include "tools/inspect/walker_report.h"
 
@@ -18,4 +19,5 @@ Identity decode_identity(const std::vector<u8>& identity_record);
 // The 24-byte status block (EEPROM copy or device RAM).
 Counters decode_counters(const std::vector<u8>& status_block);
 
-LiveState decode_live_state(const WalkerFiles& files);
+// The running device from the state, when the program would restore it with this ROM.
+LiveState decode_live_state(const WalkerFiles& files, const RomSignature& rom);

@@ -1,11 +1,16 @@
 // stepwalker-inspect: the report of a walker file, as text or JSON, and its pictures as a PNG.
 #include <cstdio>
-#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "host/pack_folder.h"
+#include "host/save_state.h"
 #include "tools/inspect/image_view.h"
 #include "tools/inspect/inspect_options.h"
 #include "tools/inspect/inspect_walker.h"
+#include "tools/inspect/pack_names.h"
 #include "tools/inspect/picture_sheet.h"
+#include "tools/inspect/picture_target.h"
 #include "tools/inspect/report_json.h"
 #include "tools/inspect/report_text.h"
 #include "tools/inspect/report_words.h"
@@ -17,13 +22,20 @@ int fail(const std::string& reason) {
     return INSPECT_FAILED;
 }
 
-// The pictures never go over the walker's own files.
-bool is_walker_file(const std::string& output, const InspectOptions& options, const WalkerFiles& files) {
-    std::error_code code;
-    for (const std::string& kept : {options.eeprom_path, files.state_path}) {
-        if (output == kept || std::filesystem::equivalent(output, kept, code)) return true;
-    }
-    return false;
+// Every file the report is made from.
+std::vector<std::string> files_read(const InspectOptions& options, const RomSignature& rom, const std::string& library) {
+    std::vector<std::string> files = {options.eeprom_path, state_path_for(options.eeprom_path), library};
+    files.insert(files.end(), rom.paths_tried.begin(), rom.paths_tried.end());
+    return files;
+}
+
+// The pack's names beside the ids, when its library is found as the programs find the pack; a
+// report without them otherwise.
+void name_from_pack(WalkerReport& report, const std::string& pack_folder) {
+    ContentLibrary library;
+    std::string ignored;
+    if (!pack_folder.empty() && load_content_library(pack_folder, library, ignored))
+        name_from_library(report, library, content_library_path(pack_folder));
 }
 
 }  // namespace
@@ -38,12 +50,15 @@ int main(int argc, char** argv) {
     }
     RomSignature rom;
     if (!find_rom_signature(options.rom_path, rom, error)) return fail(error);
+    const std::string pack_folder = find_pack_folder();
+    const std::string library = pack_folder.empty() ? "" : content_library_path(pack_folder);
+    if (options.pictures_path && !picture_target_is_safe(*options.pictures_path, files_read(options, rom, library), error))
+        return fail(error);
     WalkerFiles files;
     if (!read_walker_files(options.eeprom_path, files, error)) return fail(error);
-    if (options.pictures_path && is_walker_file(*options.pictures_path, options, files))
-        return fail("won't write the pictures over " + *options.pictures_path);
 
     WalkerReport report = inspect_walker(files, rom);
+    name_from_pack(report, pack_folder);
     std::string out = options.json ? json_report(report) : text_report(report);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);

@@ -55,17 +55,20 @@ void print_inspect_help(std::FILE* stream) {
         "Shows what a walker's EEPROM file holds: whether it is formatted for the ROM, its owner,\n"
         "companion and route, steps and watts, the seven-day history, what it caught, found and\n"
         "received, the event journal, the partner history, special flags and which redundant\n"
-        "records are damaged. The live counters come from FILE.bin.state when it is there.\n"
+        "records are damaged. The live counters come from FILE.bin.state when the program would\n"
+        "restore it. The content pack's names stand beside its ids when its library is found\n"
+        "(pack/library.txt beside the program, or in the installed share/stepwalker/).\n"
         "It only reads: neither file is ever written.\n"
         "\n"
         "  --json            the same report as one JSON document (fields: see the README)\n"
-        "  --pictures FILE   also write a labelled PNG of the walker's pictures\n"
+        "  --pictures FILE   also write a labelled PNG of the walker's pictures (never over a\n"
+        "                    file it reads, nor over an existing file that isn't a PNG)\n"
         "  --rom PATH        the ROM to compare the identity bytes with (default: the installed\n"
         "                    copy, then PWROM.bin in the working folder)\n"
         "  -h, --help        this text\n"
         "\n"
         "Exit status: 0 the walker is fine; 2 the report lists problems (damaged records, a file\n"
-        "of the wrong size, a walker not formatted for the ROM, an unreadable save state);\n"
+        "of the wrong size, a walker not formatted for the ROM, a save state the program won't use);\n"
         "1 nothing could be reported (bad arguments, an unreadable file, pictures not written).\n",
         stream);
 }

@@ -44,7 +44,7 @@ WalkerReport inspect_walker(const WalkerFiles& files, const RomSignature& rom) {
     report.file = files.facts;
     report.signature = check_signature(image, rom.bytes);
     report.signature.rom_path = rom.source;
-    report.live = decode_live_state(files);
+    report.live = decode_live_state(files, rom);
     report.records = check_redundant_records(image);
     if (report.signature.verdict == Formatting::blank) return report;  // nothing stored yet
 
@@ -60,20 +60,22 @@ WalkerReport inspect_walker(const WalkerFiles& files, const RomSignature& rom) {
 
 int WalkerReport::damaged_copies() const {
     int damaged = 0;
-    for (const RecordCheck& record : records) damaged += !record.primary_valid + !record.secondary_valid;
+    for (const RecordCheck& record : records) damaged += record.damaged_copies();
     return damaged;
 }
 
 std::vector<std::string> WalkerReport::problems() const {
     std::vector<std::string> found;
-    if (file.shorter_than_eeprom() && file.bytes_read > 0)
+    if (file.bytes_read == 0) found.push_back("empty (0 bytes: the walker would start blank)");
+    else if (file.shorter_than_eeprom())
         found.push_back("only " + std::to_string(file.bytes_read) + " bytes (the rest reads as 0xFF)");
     if (file.longer_than_eeprom) found.push_back("longer than 65536 bytes (the walker reads the first 65536)");
     if (signature.verdict == Formatting::foreign) found.push_back("not formatted for this ROM");
     if (signature.verdict != Formatting::blank && damaged_copies() > 0)
         found.push_back(std::to_string(damaged_copies()) + " damaged record copies");
     if (live.status == LiveState::Status::unreadable) found.push_back("the save state isn't one this version reads");
-    if (journal_position_out_of_range) found.push_back("the journal position is out of range");
+    if (live.status == LiveState::Status::refused)
+        found.push_back("the program won't restore the save state: it " + live.reason);
     return found;
 }
 

@@ -6,6 +6,10 @@
 
 #include "tools/inspect/image_view.h"
 #include "tools/inspect/walker_report.h"
+#include "tools/packgen/labelled_sheet.h"
 
-// False with a one-line reason when the PNG can't be written.
+// The sheet drawn in memory.
+LabelledSheet picture_sheet(const ImageView& image, const WalkerReport& report);
+
+// The sheet as a PNG file; false with a one-line reason when it can't be written.
 bool write_picture_sheet(const ImageView& image, const WalkerReport& report, const std::string& path, std::string& error);

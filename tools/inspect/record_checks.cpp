@@ -43,6 +43,10 @@ RecordCheck check_record(const ImageView& image, const NamedRecord& named) {
     }
     check.copies_differ = check.primary_valid && check.secondary_valid &&
                           image.bytes(r.primary, r.length) != image.bytes(r.secondary, r.length);
+    // Erased with its checksum: what the walker itself leaves when it reads a record it never
+    // wrote (it stores 0xFF bytes with a 0xFF checksum in both copies).
+    check.never_written = image.all_equal(r.primary, u32{r.length} + 1, 0xFF) &&
+                          image.all_equal(r.secondary, u32{r.length} + 1, 0xFF);
     return check;
 }
 

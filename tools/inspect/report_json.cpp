@@ -9,8 +9,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A name of the pack's, or null for an id it doesn't hold.
+Json name_json(const std::string& name) { return name.empty() ? Json(nullptr) : Json(name); }
+
 Json creature_json(const CreatureRecord& creature) {
-    Json json = {{"id", creature.id}, {"level", creature.level}, {"rare", creature.rare}};
+    Json json = {{"id", creature.id}, {"name", name_json(creature.name)}, {"level", creature.level}, {"rare", creature.rare}};
     json["route_creature"] = creature.route_index >= 0 ? Json(creature.route_index) : Json(nullptr);
     return json;
 }
@@ -20,6 +23,7 @@ Json item_slots_json(const std::vector<ItemSlot>& slots) {
     for (const ItemSlot& slot : slots) {
         list.push_back({{"slot", slot.slot},
                         {"id", slot.id},
+                        {"name", name_json(slot.name)},
                         {"route_item", slot.route_index >= 0 ? Json(slot.route_index) : Json(nullptr)}});
     }
     return list;
@@ -42,6 +46,7 @@ Json file_json(const WalkerReport& report) {
                        {"rom", s.rom_path}};
     Json state = {{"status", state_status_key(report.live.status)}, {"path", report.live.path}};
     if (report.live.status != LiveState::Status::absent) state["bytes"] = report.live.bytes;
+    if (report.live.status == LiveState::Status::refused) state["reason"] = report.live.reason;
     return {{"file",
              {{"path", report.file.path},
               {"bytes_read", report.file.bytes_read},
@@ -67,6 +72,7 @@ Json specials_json(const SpecialHoldings& s, const Identity& identity) {
             {"stamps", s.stamps},
             {"stored_creature", s.stored_creature ? creature_json(*s.stored_creature) : Json(nullptr)},
             {"stored_gift_id", s.stored_gift_id ? Json(*s.stored_gift_id) : Json(nullptr)},
+            {"stored_gift_name", name_json(s.stored_gift_name)},
             {"received_events", identity.received_events},
             {"reward_claimed", s.reward_claimed}};
 }
@@ -77,7 +83,7 @@ Json journal_json(const WalkerReport& report) {
         entries.push_back({{"index", e.index},
                            {"kind", e.kind},
                            {"what", e.what},
-                           {"details", e.details},
+                           {"details", journal_details(e)},
                            {"clock_seconds", e.clock_seconds},
                            {"clock", clock_words(e.clock_seconds)},
                            {"value", e.value},
@@ -86,7 +92,10 @@ Json journal_json(const WalkerReport& report) {
                            {"event_steps", e.event_steps},
                            {"today_steps", e.today_steps},
                            {"route_item", e.route_item >= 0 ? Json(e.route_item) : Json(nullptr)},
-                           {"route_creature", e.route_creature >= 0 ? Json(e.route_creature) : Json(nullptr)}});
+                           {"route_creature", e.route_creature >= 0 ? Json(e.route_creature) : Json(nullptr)},
+                           {"item_name", name_json(e.item_name)},
+                           {"creature_name", name_json(e.creature_name)},
+                           {"companion_name", name_json(e.companion_name)}});
     }
     return {{"next", current_counters(report).journal_next},
             {"position_out_of_range", report.journal_position_out_of_range.has_value()},
@@ -110,7 +119,9 @@ Json last_visit_json(const WalkerReport& report) {
     return {{"today_steps", v.today_steps},
             {"event_steps", v.event_steps},
             {"companion_id", v.companion_id},
-            {"route_label", v.route_label}};
+            {"companion_name", name_json(v.companion_name)},
+            {"route_label", v.route_label},
+            {"route_name", name_json(v.route_name)}};
 }
 
 Json records_json(const WalkerReport& report) {
@@ -123,15 +134,25 @@ Json records_json(const WalkerReport& report) {
                            {"primary_valid", r.primary_valid},
                            {"secondary_valid", r.secondary_valid},
                            {"copies_differ", r.copies_differ},
+                           {"never_written", r.never_written},
                            {"used", copy_used_key(r.used)}});
     }
     return records;
+}
+
+Json companion_json(const Route& route) {
+    Json companion = creature_json(route.companion);
+    companion["pal"] = route.companion_pal ? Json(route.companion_pal) : Json(nullptr);
+    return companion;
 }
 
 Json walker_json(const WalkerReport& report) {
     const Route& route = report.route;
     Json creatures = Json::array();
     for (const CreatureRecord& c : route.creatures) creatures.push_back(creature_json(c));
+    Json items = Json::array();
+    for (std::size_t k = 0; k < route.item_ids.size(); ++k)
+        items.push_back({{"id", route.item_ids[k]}, {"name", name_json(route.item_names[k])}});
     Json caught = Json::array();
     for (const auto& [slot, creature] : report.caught) {
         Json entry = creature_json(creature);
@@ -150,8 +171,17 @@ Json walker_json(const WalkerReport& report) {
               {"walk_peer", id.walk_peer},
               {"peer_walk_number", id.peer_walk_number},
               {"walk_number", id.walk_number}}},
-            {"companion", creature_json(route.companion)},
-            {"route", {{"label", route.label}, {"variant", route.variant}, {"creatures", creatures}, {"item_ids", route.item_ids}}},
+            {"companion", companion_json(route)},
+            {"route",
+             {{"sent", route.sent},
+              {"label", route.label},
+              {"number", route.number ? Json(route.number) : Json(nullptr)},
+              {"name", name_json(route.name)},
+              {"variant", route.variant},
+              {"variant_name", name_json(route.variant_name)},
+              {"creatures", creatures},
+              {"item_ids", route.item_ids},
+              {"items", items}}},
             {"counters", live_json(report)},
             {"saved_counters", counters_json(report.saved)},
             {"daily_steps", report.daily_steps},
@@ -168,6 +198,7 @@ Json walker_json(const WalkerReport& report) {
 
 std::string json_report(const WalkerReport& report) {
     Json json = file_json(report);
+    json["names_from"] = name_json(report.names_from);
     json["blank"] = report.signature.verdict == Formatting::blank;
     if (report.signature.verdict != Formatting::blank) json.update(walker_json(report));
     else json.update(Json{{"registered", false}, {"companion_walks", false}});

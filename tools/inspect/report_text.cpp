@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "device/eeprom_routines.h"
 #include "tools/inspect/decode_journal.h"
+#include "tools/inspect/record_checks.h"
 #include "tools/inspect/report_words.h"
 
 namespace {
@@ -32,14 +34,14 @@ std::string quoted_or(const std::string& text, const std::string& otherwise) {
 }
 
 std::string creature_words(const CreatureRecord& creature) {
-    std::string words = hex16(creature.id) + ", level " + std::to_string(creature.level);
+    std::string words = named(creature.name, creature.id) + ", level " + std::to_string(creature.level);
     if (creature.rare) words += ", rare colouring";
     if (creature.route_index >= 0) words = "route creature " + std::to_string(creature.route_index) + " (" + words + ")";
     return words;
 }
 
 std::string item_slot_words(const ItemSlot& slot) {
-    std::string words = "slot " + std::to_string(slot.slot) + ": " + hex16(slot.id);
+    std::string words = "slot " + std::to_string(slot.slot) + ": " + named(slot.name, slot.id);
     if (slot.route_index >= 0) words += " (route item " + std::to_string(slot.route_index) + ")";
     else words += " (not on this route)";
     return words;
@@ -61,25 +63,44 @@ void file_section(TextReport& text, const WalkerReport& report) {
         text.line("Save state", report.live.path + " isn't a save state this version reads (" +
                                     std::to_string(report.live.bytes) + " bytes): not used");
         break;
+    case LiveState::Status::refused:
+        text.line("Save state", report.live.path + " " + report.live.reason +
+                                    ": the program won't restore it and starts the walker from its EEPROM");
+        break;
     case LiveState::Status::absent: text.line("Save state", "none: the counters are the EEPROM's, as last saved"); break;
     }
+    text.line("Names", report.names_from.empty() ? "none: the content pack's library wasn't found" : "from " + report.names_from);
 }
 
 void walker_section(TextReport& text, const WalkerReport& report) {
     text.line("Registered", yes_no(is_registered(report)) + (companion_walks(report) ? "; a companion walks" : ""));
     const Owner& owner = report.owner;
-    text.line("Owner", quoted_or(owner.name, "(no name)") + ", number " + hex16(owner.number) + ", serial " +
-                           hex32(owner.serial));
-    text.line("Companion", creature_words(report.route.companion));
-    text.line("Route", quoted_or(report.route.label, "(no label)") +
-                           (report.route.variant ? ", variant picture" : ", normal picture"));
-    std::vector<std::string> creatures, items;
-    for (const CreatureRecord& creature : report.route.creatures)
-        creatures.push_back(std::to_string(creature.route_index) + ": " + hex16(creature.id) + " level " +
-                            std::to_string(creature.level));
-    for (u16 id : report.route.item_ids) items.push_back(hex16(id));
-    text.more("creatures " + joined(creatures, "; "));
-    text.more("items " + joined(items, " "));
+    if (find_record(report.records, IDENTITY_IMAGE_RECORD.primary)->never_written)
+        text.line("Owner", "none: the owner record was never written");
+    else
+        text.line("Owner", quoted_or(owner.name, "(no name)") + ", number " + hex16(owner.number) + ", serial " +
+                               hex32(owner.serial));
+    if (!report.route.sent) {
+        text.line("Companion", "none");
+        text.line("Route", "none: no walk was ever sent");
+        return;
+    }
+    const Route& route = report.route;
+    std::string pal = route.companion_pal ? " (pal " + std::to_string(route.companion_pal) + ")" : "";
+    text.line("Companion", creature_words(route.companion) + pal);
+    std::string route_words = quoted_or(route.label, "(no label)");
+    if (route.number) route_words += ": " + route.name + " (route " + std::to_string(route.number) + ")";
+    if (!route.variant) route_words += ", normal picture";
+    else route_words += ", variant picture" + (route.variant_name.empty() ? "" : " (" + route.variant_name + ")");
+    text.line("Route", route_words);
+    for (const CreatureRecord& creature : route.creatures)
+        text.more("creature " + std::to_string(creature.route_index) + ": " + named(creature.name, creature.id) +
+                  ", level " + std::to_string(creature.level));
+    for (std::size_t first = 0; first < route.item_ids.size(); first += 5) {
+        std::vector<std::string> items;
+        for (std::size_t k = first; k < first + 5; ++k) items.push_back(named(route.item_names[k], route.item_ids[k]));
+        text.more("items " + std::to_string(first) + "-" + std::to_string(first + 4) + ": " + joined(items, ", "));
+    }
 }
 
 void counters_section(TextReport& text, const WalkerReport& report) {
@@ -125,7 +146,7 @@ void holdings_section(TextReport& text, const WalkerReport& report) {
     if (s.event_flags & 0x80) flags += ", bit 7 (the variant route's gift)";
     text.line("Special flags", flags);
     if (s.stored_creature) text.more("stored special creature " + creature_words(*s.stored_creature));
-    if (s.stored_gift_id) text.more("stored special gift, item " + hex16(*s.stored_gift_id));
+    if (s.stored_gift_id) text.more("stored special gift, item " + named(s.stored_gift_name, *s.stored_gift_id));
     std::vector<std::string> events;
     for (int n : report.identity.received_events) events.push_back(std::to_string(n));
     text.more("received events: " + (events.empty() ? std::string("none") : joined(events, " ")));
@@ -134,15 +155,18 @@ void holdings_section(TextReport& text, const WalkerReport& report) {
 
 void journal_section(TextReport& text, const WalkerReport& report) {
     text.heading("Journal (oldest first)");
-    if (report.journal_position_out_of_range)
-        text.more("the position of the next entry is " + std::to_string(*report.journal_position_out_of_range) +
-                  ", outside 0-22: listed in ring order");
+    if (report.journal_position_out_of_range) {
+        int position = *report.journal_position_out_of_range;
+        text.more("the position byte is " + std::to_string(position) + ", outside 0-22: the walker writes the next entry at " +
+                  std::to_string(position % JOURNAL_RING));
+    }
     if (report.journal.empty()) text.more("no entries");
     for (const JournalEntry& e : report.journal) {
         char index[8];
         std::snprintf(index, sizeof index, "#%-2d ", e.index);
         std::string line = std::string(index) + clock_words(e.clock_seconds) + "  " + e.what;
-        if (!e.details.empty()) line += ": " + e.details;
+        std::string details = journal_details(e);
+        if (!details.empty()) line += ": " + details;
         line += "  [today " + std::to_string(e.today_steps) + " steps, this hour " + std::to_string(e.event_steps) + "]";
         text.more(line);
     }
@@ -160,8 +184,9 @@ void partners_section(TextReport& text, const WalkerReport& report) {
     }
     if (report.last_visit) {
         const LastVisit& v = *report.last_visit;
-        text.more("last partner: companion " + hex16(v.companion_id) + " on " + quoted_or(v.route_label, "(no label)") +
-                  ", " + std::to_string(v.today_steps) + " steps that day");
+        std::string route = quoted_or(v.route_label, "(no label)") + (v.route_name.empty() ? "" : " (" + v.route_name + ")");
+        text.more("last partner: companion " + named(v.companion_name, v.companion_id) + " on " + route + ", " +
+                  std::to_string(v.today_steps) + " steps that day");
     }
 }
 

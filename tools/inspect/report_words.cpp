@@ -33,6 +33,8 @@ std::string hex_bytes(const u8* bytes, std::size_t count) {
     return text;
 }
 
+std::string named(const std::string& name, u16 id) { return name.empty() ? hex16(id) : name + " " + hex16(id); }
+
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -77,12 +79,14 @@ const char* state_status_key(LiveState::Status status) {
     switch (status) {
     case LiveState::Status::read: return "read";
     case LiveState::Status::unreadable: return "unreadable";
+    case LiveState::Status::refused: return "refused";
     case LiveState::Status::absent: break;
     }
     return "absent";
 }
 
 std::string record_outcome_words(const RecordCheck& record) {
+    if (record.never_written) return "never written (a fresh walker has none yet): the walker reads 0xFF bytes";
     if (record.primary_valid && record.secondary_valid) {
         return record.copies_differ ? "both copies valid but different: the primary is used" : "both copies valid";
     }

@@ -2,16 +2,17 @@
 
 #include <cstdlib>
 
+#include "firmware/timing/cold_boot.h"
 #include "host/rom_check.h"
 
 namespace {
 
-constexpr u16 ROM_SIGNATURE = 0xBF98;
-
-std::array<u8, 8> signature_of(const RomCandidate& rom) {
+void take_rom(const RomCandidate& rom, const std::string& path, RomSignature& signature) {
     std::array<u8, 8> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = rom.image[ROM_SIGNATURE + i];
-    return bytes;
+    signature.bytes = bytes;
+    signature.source = path;
+    signature.window.assign(rom.image.begin() + ROM_WINDOW_START, rom.image.begin() + ROM_WINDOW_START + ROM_WINDOW_SIZE);
 }
 
 const char* verdict_words(RomVerdict verdict) {
@@ -35,23 +36,28 @@ std::string installed_rom_path() {
 }
 
 bool find_rom_signature(const std::optional<std::string>& rom_option, RomSignature& signature, std::string& error) {
+    signature.paths_tried.clear();
     if (rom_option) {
+        signature.paths_tried.push_back(*rom_option);
         RomCandidate rom = verify_rom_file(*rom_option);
         if (rom.verdict != RomVerdict::valid) {
             error = *rom_option + " " + verdict_words(rom.verdict);
             return false;
         }
-        signature = {signature_of(rom), *rom_option};
+        take_rom(rom, *rom_option, signature);
         return true;
     }
     for (const std::string& path : {installed_rom_path(), std::string("PWROM.bin")}) {
         if (path.empty()) continue;
+        signature.paths_tried.push_back(path);
         RomCandidate rom = verify_rom_file(path);
         if (rom.verdict == RomVerdict::valid) {
-            signature = {signature_of(rom), path};
+            take_rom(rom, path, signature);
             return true;
         }
     }
-    signature = {std::nullopt, "no ROM found (give --rom PATH)"};
+    signature.bytes = std::nullopt;
+    signature.window.clear();
+    signature.source = "no ROM found (give --rom PATH)";
     return true;
 }

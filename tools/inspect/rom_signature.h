@@ -6,12 +6,15 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/machine.h"
 
 struct RomSignature {
     std::optional<std::array<u8, 8>> bytes;
     std::string source;  // the ROM's path, or why no ROM was used
+    std::vector<std::string> paths_tried;  // every path read in the search, valid or not
+    std::vector<u8> window;  // the ROM asset window (0xBAC6–0xBFFF) the program would use; empty without a ROM
 };
 
 // With a --rom path that isn't a valid ROM, returns false and a one-line reason.

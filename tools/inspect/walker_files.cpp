@@ -22,19 +22,13 @@ void read_state_beside(const std::string& eeprom_path, WalkerFiles& files) {
     files.state_path = state_path_for(eeprom_path);
     std::error_code ignored;
     if (!std::filesystem::exists(files.state_path, ignored)) return;
-    files.state_status = LiveState::Status::unreadable;
+    files.state_file = WalkerFiles::StateFile::unreadable;
     if (std::filesystem::is_directory(files.state_path, ignored)) return;
     std::FILE* file = std::fopen(files.state_path.c_str(), "rb");
     if (file == nullptr) return;
-    std::vector<u8> bytes;
-    bool read = read_up_to(file, bytes, STATE_BUFFER_SIZE);
+    bool read = read_up_to(file, files.state, STATE_BUFFER_SIZE);
     std::fclose(file);
-    files.state_bytes = bytes.size();
-    if (!read || !is_readable_state(bytes.data(), bytes.size())) return;
-    // Into a scratch record of our own: the bytes are only ever read as numbers from here on.
-    files.state = std::make_unique<Machine>();
-    transfer_state(StateDirection::buffer_to_machine, bytes.data(), *files.state);
-    files.state_status = LiveState::Status::read;
+    if (read) files.state_file = WalkerFiles::StateFile::read;
 }
 
 }  // namespace

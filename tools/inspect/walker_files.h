@@ -1,8 +1,7 @@
 // Reading a walker file and the save state beside it, read-only: the EEPROM image as the
-// walker would load it, and the running device from the state when this version reads it.
+// walker would load it, and the state's bytes (judged later, as the program judges them).
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,9 @@
 struct WalkerFiles {
     std::vector<u8> eeprom = std::vector<u8>(EEPROM_SIZE, 0xFF);
     FileFacts facts;
-    LiveState::Status state_status = LiveState::Status::absent;
+    enum class StateFile { absent, unreadable, read } state_file = StateFile::absent;
     std::string state_path;
-    std::size_t state_bytes = 0;
-    std::unique_ptr<Machine> state;  // the restored device core, when state_status is read
+    std::vector<u8> state;  // the state file's bytes, when read (at most STATE_BUFFER_SIZE)
 };
 
 // False with a one-line reason when the EEPROM file itself can't be read (missing, a folder,

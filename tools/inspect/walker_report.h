@@ -36,9 +36,10 @@ struct RecordCheck {
     bool primary_valid = false;
     bool secondary_valid = false;
     bool copies_differ = false;  // both valid, bytes not equal
+    bool never_written = false;  // both copies and their checksums erased (0xFF): not damage
     CopyUsed used = CopyUsed::neither;
     std::vector<u8> bytes;  // what the walker loads: the copy used, or 0xFF when neither is valid
-    bool damaged() const { return !primary_valid || !secondary_valid; }
+    int damaged_copies() const { return never_written ? 0 : !primary_valid + !secondary_valid; }
 };
 
 // The status block: 24 bytes at 0x0156 in the EEPROM, RAM 0xF780 in a running walker.
@@ -54,11 +55,15 @@ struct Counters {
     u8 settings_byte = 0;
 };
 
-// The running device from the save state beside the file.
+// The running device from the save state beside the file, when the program would restore it.
 struct LiveState {
-    enum class Status { absent, unreadable, read } status = Status::absent;
+    // unreadable: not a state this version reads; refused: the program's own check turns it
+    // down at the next start (which then starts the walker from its EEPROM); `reason` completes
+    // "PATH.state …" as the program says it.
+    enum class Status { absent, unreadable, refused, read } status = Status::absent;
     std::string path;
     std::size_t bytes = 0;
+    std::string reason;
     Counters counters;
     u32 today_steps = 0;
     u16 event_steps = 0;
@@ -67,8 +72,10 @@ struct LiveState {
     u8 screen_state = 0;
 };
 
+// Names are the content pack's for ids it holds (its library description), else empty.
 struct CreatureRecord {
     u16 id = 0;
+    std::string name;
     u8 level = 0;  // bits 0–6 of byte 13
     bool rare = false;  // bit 1 of byte 14
     int route_index = -1;  // which of the route's three creatures has this id; -1 none
@@ -77,6 +84,7 @@ struct CreatureRecord {
 struct ItemSlot {
     int slot = 0;
     u16 id = 0;
+    std::string name;
     int route_index = -1;  // which of the route's ten items has this id; -1 none
 };
 
@@ -99,11 +107,17 @@ struct Identity {
 };
 
 struct Route {
+    bool sent = false;         // false while the route block is erased: no walk was ever sent
     CreatureRecord companion;  // the companion record, bytes 0–15 of the route block
     std::string label;         // bytes 16–37 as text, empty when not printable
     bool variant = false;      // settings bit 0: the variant picture and name
     std::array<CreatureRecord, 3> creatures{};
     std::array<u16, 10> item_ids{};
+    std::array<std::string, 10> item_names{};
+    int number = 0;             // the pack's route with this label; 0 none
+    std::string name;           // its name in the pack
+    std::string variant_name;   // the name its variant picture shows
+    int companion_pal = 0;      // the pack's pal whose creature walks here; 0 none
 };
 
 struct SpecialHoldings {
@@ -114,6 +128,7 @@ struct SpecialHoldings {
     std::array<bool, 4> stamps{};   // bits 0–3
     std::optional<CreatureRecord> stored_creature;  // 0xBA44, when bit 5 is set
     std::optional<u16> stored_gift_id;               // 0xBD46, when a gift is stored
+    std::string stored_gift_name;
     bool reward_claimed = false;  // 0xCE88 bit 0
 };
 
@@ -121,7 +136,6 @@ struct JournalEntry {
     int index = 0;  // 0–22, its place in the ring
     u8 kind = 0;
     std::string what;     // the kind in words
-    std::string details;  // values in words
     u32 clock_seconds = 0;
     u16 value = 0;
     u16 companion_id = 0;
@@ -130,6 +144,10 @@ struct JournalEntry {
     u32 today_steps = 0;
     int route_item = -1;  // item entries: the route item whose id is the value
     int route_creature = -1;
+    u32 partner_steps = 0;  // a partner's present: the partner's steps that day
+    std::string item_name;  // item entries: the value's name
+    std::string creature_name;
+    std::string companion_name;
 };
 
 struct PartnerRecord {
@@ -143,6 +161,8 @@ struct LastVisit {
     u16 event_steps = 0;
     u16 companion_id = 0;
     std::string route_label;
+    std::string companion_name;
+    std::string route_name;
 };
 
 struct WalkerReport {
@@ -164,6 +184,7 @@ struct WalkerReport {
     std::vector<JournalEntry> journal;  // oldest first
     std::vector<PartnerRecord> partners;  // newest first
     std::optional<LastVisit> last_visit;
+    std::string names_from;  // the library description the names come from; empty: none found
 
     int damaged_copies() const;
     bool has_problems() const;  // what makes the exit status 2

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -36,37 +37,46 @@ void LabelledSheet::put(int x, int y, Rgb colour) {
     pixels_[static_cast<std::size_t>(y) * width_ + x] = colour;
 }
 
+void LabelledSheet::fill(int x, int y, int width, int height, Rgb colour) {
+    int first = std::max(x, 0), end = std::min(x + width, width_);
+    if (first >= end || y + height <= 0) return;
+    grow_to(y + height);
+    for (int row = std::max(y, 0); row < y + height; ++row) {
+        Rgb* line = &pixels_[static_cast<std::size_t>(row) * width_];
+        std::fill(line + first, line + end, colour);
+    }
+}
+
+// Pixel blocks rather than single pixels: a sheet holds about a million of them.
 int LabelledSheet::draw_picture(const Picture& picture, int x, int y, int scale) {
+    const int width = picture.width * scale, height = picture.height * scale;
     for (int frame = 0; frame < picture.frames; ++frame) {
-        int left = x + frame * (picture.width * scale + 4);
-        for (int py = -1; py <= picture.height * scale; ++py) {
-            for (int px = -1; px <= picture.width * scale; ++px) {
-                bool edge = py < 0 || px < 0 || py == picture.height * scale || px == picture.width * scale;
-                Rgb colour = edge ? FRAME_LINE : LEVEL_COLOURS[picture.level(frame, px / scale, py / scale) & 3];
-                put(left + px, y + py, colour);
-            }
-        }
+        int left = x + frame * (width + 4);
+        fill(left - 1, y - 1, width + 2, height + 2, FRAME_LINE);
+        for (int py = 0; py < picture.height; ++py)
+            for (int px = 0; px < picture.width; ++px)
+                fill(left + px * scale, y + py * scale, scale, scale, LEVEL_COLOURS[picture.level(frame, px, py) & 3]);
     }
     return picture_width(picture, scale);
 }
 
-int LabelledSheet::label_width(const BitmapFont& font, const std::string& text) {
-    return font.measure(SourceLine{"label", 0, text}, printable_label(text));
+int LabelledSheet::label_width(const BitmapFont& font, const std::string& text, int scale) {
+    return font.measure(SourceLine{"label", 0, text}, printable_label(text)) * scale;
 }
 
-int LabelledSheet::draw_label(const BitmapFont& font, int x, int y, const std::string& text, Rgb ink) {
+int LabelledSheet::draw_label(const BitmapFont& font, int x, int y, const std::string& text, Rgb ink, int scale) {
     SourceLine where{"label", 0, text};
     std::string shown = printable_label(text);
     int width = font.measure(where, shown);
     if (width <= 0) return 0;
     Picture label = blank_picture("label", width, 16);
     font.draw(where, label, 0, 0, 0, shown, 3);
-    for (int ly = 0; ly < BitmapFont::ROWS; ++ly) {
-        for (int lx = 0; lx < width; ++lx) {
-            if (label.level(0, lx, ly)) put(x + lx, y + ly, ink);
+    for (int ly = 0; ly < BitmapFont::ROWS * scale; ++ly) {
+        for (int lx = 0; lx < width * scale; ++lx) {
+            if (label.level(0, lx / scale, ly / scale)) put(x + lx, y + ly, ink);
         }
     }
-    return width;
+    return width * scale;
 }
 
 bool LabelledSheet::write_png(const std::string& path, std::string& error) const {

@@ -1,82 +1,60 @@
-// The page around the walker: boots it from the browser's storage (or the demo walker),
-// runs its time, paints its screen, feeds it buttons and motion, sounds its buzzer and
-// keeps it saved.
-import { loadWalker, saveWalker, saveWalkerNow, openStorage, storageWorks } from './storage.js';
+// The page around the walker: starts the walker this tab holds (or the demo walker), and wires
+// the screen, the buttons and keys, the motion, the buzzer, the files, the kept walkers and the
+// status line to it. Each topic lives in its own module; this one connects them.
+import {
+  WalkerCore, BOOT_RESTORED, EEPROM_SIZE, AWAY_CLOCK_WENT_BACK, AWAY_TOO_LONG, MOTION_STILL, MOTION_WALKING, MOTION_RUNNING,
+} from './walker_core.js';
+import {
+  openStorage, storageWorks, listWalkers, loadWalker, addWalker, saveWalker, saveWalkerNow,
+  tabWalkerId, lastWalkerId, rememberTabWalker,
+} from './storage.js';
 import { Buzzer } from './sound.js';
 import { PhoneMotion } from './phone_motion.js';
+import { Screen } from './screen.js';
+import { Loop } from './loop.js';
+import { TabOwner } from './tab_owner.js';
+import { KeptWalkers, binName, download } from './kept_walkers.js';
+import { StatusLine } from './status_line.js';
 
-const WIDTH = 96;
-const HEIGHT = 64;
-const EEPROM_SIZE = 65536;
-const PALETTE = [  // the desktop window's four shades, level 0 to 3
-  [0xb8, 0xc8, 0xa8], [0x88, 0x98, 0x78], [0x58, 0x68, 0x50], [0x28, 0x30, 0x20],
-];
-// Turns of the page's loop: quick while the phone or a button feeds the walker (it samples at
-// 16 Hz), often enough for smooth redraws (4 a second) with the display on, and slow in the
-// dark, where the synthesised motion follows device time and longer slices change nothing.
-const FED_LOOP_MS = 25;
-const DISPLAY_LOOP_MS = 50;
-const DARK_LOOP_MS = 250;
-const POWER_DISPLAY_ON = 2;
+const DEMO_NAME = 'demo-walker.bin';
 const SAVE_EVERY_MS = 60000;
-const CATCH_UP_SLICE_MS = 1000;     // time owed beyond one slice runs in slices, asleep-fast
-const CATCH_UP_BUDGET_MS = 40;      // wall time one turn spends catching up, so the page stays live
-const LONGEST_ABSENCE_MS = 366 * 24 * 3600 * 1000;
+const RELOAD_WAIT_MS = 3000;  // a reloaded tab's previous page lets go of the walker as it unloads
 const BUTTON_CENTRE = 0x01;
 const BUTTON_LEFT = 0x04;
 const BUTTON_RIGHT = 0x10;
-const DEMO_NAME = 'demo-walker.bin';
 
 // ?paused: device time runs only through window.stepwalker.tick() (for tests).
 const paused = new URLSearchParams(location.search).has('paused');
 
 const $ = (id) => document.getElementById(id);
-const canvas = $('screen');
-const context = canvas.getContext('2d');
-const lcd = document.createElement('canvas');
-lcd.width = WIDTH;
-lcd.height = HEIGHT;
-const lcdContext = lcd.getContext('2d');
-const lcdImage = lcdContext.createImageData(WIDTH, HEIGHT);
+const note = (text) => { $('file-status').textContent = text; };
+const saveNote = (text) => { $('save-status').textContent = text; };
 
-const walker = await createWalker();
+const core = await WalkerCore.create();
 const buzzer = new Buzzer();
+const owner = new TabOwner();
+const statusLine = new StatusLine($('status-line'));
+const screen = new Screen($('screen'), $('screen-frame'), screenRoom);
+const loop = new Loop(core, buzzer, {
+  afterRun,
+  onCatchUp: (ms) => note(`Catching up the time away: ${core.describeDuration(ms)} to go…`),
+  onCaughtUp: (ms) => note(`Caught up ${core.describeDuration(ms)}.`),
+});
+loop.timeRuns = !paused;
+const kept = new KeptWalkers($('kept-list'), owner, {
+  openHere: (id) => switchTo(id),
+  hereRecord: walkerRecord,
+  confirm: (text) => window.confirm(text),
+  note,
+});
 
-let walkerName = DEMO_NAME;
-let owedMs = 0;        // real time the device has not run yet
-let lastTurn = performance.now();
-let lastSave = lastTurn;
-let catchingUp = false;
-let running = !paused;
-let turnTimer = 0;
-let started = false;
+// The walker this tab runs: { id (null without storage), name, keptAt, starting }; null
+// while the tab holds none.
+let here = null;
+let lastSave = 0;
 let heldButtons = 0;
-
-// ---- the module's buffers ----
-
-const heap = () => walker.HEAPU8;
-const eepromView = () => heap().subarray(walker._walker_eeprom(), walker._walker_eeprom() + EEPROM_SIZE);
-const frameView = () => heap().subarray(walker._walker_frame(), walker._walker_frame() + WIDTH * HEIGHT);
-
-function putState(bytes) {
-  const at = walker._walker_state_buffer();
-  const length = Math.min(bytes ? bytes.length : 0, EEPROM_SIZE);
-  if (length) heap().set(bytes.subarray(0, length), at);
-  return length;
-}
-
-function takeState() {
-  const length = walker._walker_save_state();
-  const at = walker._walker_state_buffer();
-  return heap().slice(at, at + length);
-}
-
-// The desktop's rule for an image: 0xFF where the file has no byte, the first 64 KB of a longer one.
-function putEeprom(bytes) {
-  const view = eepromView();
-  view.fill(0xff);
-  view.set(bytes.subarray(0, Math.min(bytes.length, EEPROM_SIZE)));
-}
+let blockedId = null;  // the walker another tab holds, while this tab waits on it
+let paints = 0;        // counted for tests
 
 async function fetchBytes(name) {
   const response = await fetch(name);
@@ -84,193 +62,246 @@ async function fetchBytes(name) {
   return new Uint8Array(await response.arrayBuffer());
 }
 
-// ---- screen ----
+// ---- the screen and the status line, after each run of device time ----
+
+// The screen takes the height the window leaves beside what lies above it and down to the
+// status line, so that on a phone the screen, the buttons and the line show without scrolling.
+function screenRoom() {
+  const canvasHeight = $('screen').getBoundingClientRect().height;
+  const lineBottom = $('status-line').getBoundingClientRect().bottom + window.scrollY;
+  return window.innerHeight - (lineBottom - canvasHeight) - 8;
+}
 
 function fitScreen() {
-  const ratio = window.devicePixelRatio || 1;
-  const border = 12;
-  const widthCss = $('screen-frame').clientWidth - border;
-  const heightCss = window.innerHeight * 0.55;
-  const scale = Math.max(1, Math.floor(Math.min(widthCss / WIDTH, heightCss / HEIGHT) * ratio));
-  canvas.width = WIDTH * scale;
-  canvas.height = HEIGHT * scale;
-  canvas.style.width = `${(WIDTH * scale) / ratio}px`;
-  canvas.style.height = `${(HEIGHT * scale) / ratio}px`;
-  paint();
+  screen.fit();
+  screen.fit();  // the status line may wrap differently at the new width
 }
 
-function paint() {
-  const levels = frameView();
-  const pixels = lcdImage.data;
-  for (let i = 0; i < WIDTH * HEIGHT; ++i) {
-    const shade = PALETTE[levels[i] & 3];
-    pixels[4 * i] = shade[0];
-    pixels[4 * i + 1] = shade[1];
-    pixels[4 * i + 2] = shade[2];
-    pixels[4 * i + 3] = 0xff;
+function afterRun() {
+  if (core.takeFrameChange()) {
+    screen.paint(core.frame());
+    ++paints;
   }
-  lcdContext.putImageData(lcdImage, 0, 0);
-  context.imageSmoothingEnabled = false;
-  context.drawImage(lcd, 0, 0, canvas.width, canvas.height);
-}
-
-function present() {
-  if (walker._walker_take_frame_change()) paint();
-}
-
-function takeToneChanges() {
-  const changes = [];
-  for (let i = 0; i < walker._walker_tone_change_count(); ++i) {
-    changes.push({
-      seconds: walker._walker_tone_change_seconds(i),
-      frequency: walker._walker_tone_change_frequency(i),
-      level: walker._walker_tone_change_level(i),
-    });
+  statusLine.update(core, phone.active);
+  if (here && here.starting) {
+    here.starting = false;  // it ran: a start that never gets here is set aside next time
+    save();
   }
-  walker._walker_forget_tone_changes();
-  return changes;
-}
-
-// Runs device time with `run` and plays the buzzer's changes of that time.
-function runSounding(run) {
-  const start = walker._walker_device_seconds();
-  run();
-  buzzer.play(takeToneChanges(), start);
-}
-
-// ---- time ----
-
-function describe(ms) {
-  const minutes = Math.round(ms / 60000);
-  if (minutes < 60) return `${minutes} min`;
-  const hours = Math.floor(minutes / 60);
-  return hours < 48 ? `${hours} h ${minutes % 60} min` : `${Math.floor(hours / 24)} days ${hours % 24} h`;
-}
-
-// Runs the owed time: at once when it is short; in one-second slices, a few at a time,
-// after the tab was in the background or the page closed, with the phone's stale reading
-// set aside.
-function runOwedTime() {
-  if (owedMs <= CATCH_UP_SLICE_MS) {
-    runSounding(() => walker._walker_run_real_time(owedMs));
-    owedMs = 0;
-    if (catchingUp) endCatchUp();
-    return;
-  }
-  if (!catchingUp) beginCatchUp();
-  const start = performance.now();
-  while (owedMs > CATCH_UP_SLICE_MS && performance.now() - start < CATCH_UP_BUDGET_MS) {
-    walker._walker_run_real_time(CATCH_UP_SLICE_MS);
-    owedMs -= CATCH_UP_SLICE_MS;
-  }
-  walker._walker_forget_tone_changes();
-  buzzer.settle(walker._walker_tone_frequency(), walker._walker_tone_level());
-  $('save-status').textContent = `Catching up the time away: ${describe(owedMs)} to go…`;
-}
-
-function beginCatchUp() {
-  catchingUp = true;
-  walker._walker_stop_phone_motion();
-}
-
-function endCatchUp() {
-  catchingUp = false;
-  $('save-status').textContent = 'Caught up.';
-}
-
-function turn() {
-  const now = performance.now();
-  if (running) owedMs += now - lastTurn;
-  lastTurn = now;
-  if (running) runOwedTime();
-  present();
-  if (now - lastSave >= SAVE_EVERY_MS) save();
-  turnTimer = setTimeout(turn, nextTurnMs());
-}
-
-function nextTurnMs() {
-  if (catchingUp || phone.active || heldButtons !== 0) return FED_LOOP_MS;
-  return walker._walker_power_state() === POWER_DISPLAY_ON ? DISPLAY_LOOP_MS : DARK_LOOP_MS;
-}
-
-// A press must not wait for a slow turn: it may be let go before.
-function turnSoon() {
-  clearTimeout(turnTimer);
-  turnTimer = setTimeout(turn, 0);
+  if (performance.now() - lastSave >= SAVE_EVERY_MS) save();
 }
 
 // ---- saving ----
 
-// The state is taken with the time already run; the time still owed is dated back, so that
-// the next visit runs it.
+// The walker as it runs now. The state is taken with the time already run; the time still
+// owed is dated back, so that the next visit runs it.
 function walkerRecord() {
-  return {
-    eeprom: eepromView().slice(),
-    state: takeState(),
-    savedAt: Date.now() - owedMs,
-    name: walkerName,
+  const record = {
+    name: here.name,
+    keptAt: here.keptAt,
+    eeprom: core.takeEeprom(),
+    state: core.takeState(),
+    savedAt: Date.now() - loop.owedMs,
+    steps: core.todaySteps(),
+    watts: core.watts(),
+    registered: core.isRegistered(),
+    starting: here.starting,
   };
+  if (here.id !== null) record.id = here.id;
+  return record;
+}
+
+function canSave() {
+  return here !== null && here.id !== null && owner.id === here.id && storageWorks();
 }
 
 function save() {
   lastSave = performance.now();
+  if (!canSave()) return Promise.resolve();
   return saveWalker(walkerRecord()).then(
-    () => { $('save-status').textContent = `Saved in this browser at ${new Date().toLocaleTimeString()}.`; },
-    (error) => { $('save-status').textContent = `Couldn't save in this browser: ${error}`; });
+    () => {
+      saveNote(`Saved in this browser at ${new Date().toLocaleTimeString()}.`);
+      return kept.refresh();
+    },
+    (error) => saveNote(`Couldn't save in this browser: ${error}`));
 }
 
 function saveWhileLeaving() {
-  if (!saveWalkerNow(walkerRecord())) save();
+  if (canSave()) saveWalkerNow(walkerRecord());
 }
 
-// ---- booting ----
+// ---- starting a walker ----
 
-function boot(stateBytes) {
-  const restored = walker._walker_boot(putState(stateBytes)) === 1;
-  buzzer.settle(walker._walker_tone_frequency(), walker._walker_tone_level());
-  owedMs = 0;
-  lastTurn = performance.now();
-  walker._walker_set_buttons(heldButtons);
-  showMotionMode(0);
-  paint();
-  return restored;
+// Runs `record` (its EEPROM and, when it passes the check, its state) in this tab, which
+// holds it. Returns the BOOT_* code.
+function boot(record, stateBytes) {
+  core.putEeprom(record.eeprom);
+  const code = core.boot(stateBytes);
+  buzzer.settle(core.toneFrequency(), core.toneLevel());
+  core.setButtons(heldButtons);
+  showMotionMode(MOTION_STILL);
+  here = { id: record.id ?? null, name: record.name, keptAt: record.keptAt, starting: false };
+  screen.paint(core.frame());
+  return code;
 }
 
-async function bootDemo() {
-  putEeprom(await fetchBytes(DEMO_NAME));
-  walkerName = DEMO_NAME;
-  boot(null);
+// The real time since the walker's state was saved, measured as the desktop program measures
+// it; a clock that went back, or a year or more, runs nothing and says so.
+function awayMs(record, code) {
+  if (code !== BOOT_RESTORED || paused) return 0;
+  const { kind, ms } = core.measureTimeAway(record.savedAt, Date.now());
+  if (kind === AWAY_CLOCK_WENT_BACK) {
+    note(`Clock went back ${core.describeDuration(record.savedAt - Date.now())}: nothing run.`);
+  }
+  if (kind === AWAY_TOO_LONG) note('Away over a year: nothing run.');
+  return ms;
+}
+
+// A stored walker that failed at its last start, or whose state the check refuses, is set
+// aside (kept, downloadable, never run again) and a copy starts from its EEPROM alone.
+async function setAside(record, reason) {
+  await saveWalker({ ...record, starting: false, setAside: reason });
+  const copy = { name: record.name, eeprom: record.eeprom, state: null, savedAt: Date.now() };
+  copy.id = await addWalker(copy);
+  await owner.take(copy.id);
+  rememberTabWalker(copy.id);
+  note(`${record.name}: ${reason}. It is set aside in the kept walkers, and the walker starts from its EEPROM.`);
+  return loadWalker(copy.id);
+}
+
+// Runs the walker just booted. Its records say "starting" until it has run a first turn: a
+// walker whose start never gets there (a state that hangs the page) is set aside next time.
+function startRunning(away) {
+  here.starting = true;
+  loop.start(away);
+  lastSave = performance.now();
+}
+
+// Starts a stored walker this tab holds.
+async function runStored(record) {
+  if (record.starting) record = await setAside(record, 'it did not start last time');
+  await saveWalker({ ...record, starting: true });
+  const code = boot(record, record.state);
+  if (record.state && code < 0) {
+    record = await setAside(record, `its stored save state ${core.bootReason()}`);
+    boot(record, null);
+  }
+  startRunning(awayMs(record, code));
+}
+
+// Takes walker `id` for this tab and runs it; when another tab holds it, says so and offers
+// the ways on.
+async function takeAndRun(id, waitMs = 0) {
+  const previous = here;
+  if (previous) await save();
+  if (!await owner.take(id, waitMs)) {
+    if (previous) {
+      note('That walker is open in another tab.');
+      return false;
+    }
+    showBlocked(id);
+    return false;
+  }
+  await runHeld(id);
+  return true;
+}
+
+async function runHeld(id) {
+  loop.stop();
+  hideBlocked();
+  rememberTabWalker(id);
+  const record = await loadWalker(id);  // read after taking it: the last holder's save is in
+  if (record && !record.setAside) {
+    await runStored(record);
+  } else {
+    await runNewDemo();
+  }
+  await kept.refresh();
+  kept.announce();
+}
+
+let demoImage = null;
+async function addDemoWalker() {
+  demoImage = demoImage || await fetchBytes(DEMO_NAME);
+  return addWalker({ name: DEMO_NAME, eeprom: demoImage, state: null, savedAt: Date.now() });
+}
+
+async function runNewDemo() {
+  const id = await addDemoWalker();
+  await owner.take(id);
+  rememberTabWalker(id);
+  await runStored(await loadWalker(id));
+}
+
+// ---- one tab per walker ----
+
+function showBlocked(id) {
+  loop.stop();
+  here = null;
+  blockedId = id;
+  screen.blank();
+  statusLine.clear('No walker runs in this tab.');
+  loadWalker(id).then((record) => {
+    const name = record ? record.name : 'This walker';
+    $('tab-notice-text').textContent = `${name} is open in another tab of this page. A walker runs in one tab at a ` +
+      'time, so that no tab overwrites the steps of another.';
+  });
+  $('tab-notice').hidden = false;
+  $('take-over').disabled = false;
+  kept.refresh();
+}
+
+function hideBlocked() {
+  blockedId = null;
+  $('tab-notice').hidden = true;
+}
+
+async function openAnother() {
+  owner.cancelWait();
+  const free = await kept.firstFreeWalker(blockedId);
+  if (free) await takeAndRun(free.id);
+  else await runNewDemo().then(() => { hideBlocked(); kept.refresh(); kept.announce(); });
+}
+
+async function takeOverLater() {
+  const id = blockedId;
+  $('tab-notice-text').textContent = 'Waiting for the other tab to close… (this tab takes the walker over then)';
+  $('take-over').disabled = true;
+  if (await owner.takeWhenFree(id)) await runHeld(id);
+}
+
+// ---- the start of the page ----
+
+// The walker this tab had before a reload, else the one used last, else the first kept one
+// that may run, else a new demo walker.
+async function chooseStoredWalker() {
+  const records = (await listWalkers()).filter((record) => !record.setAside);
+  for (const id of [tabWalkerId(), lastWalkerId()]) {
+    if (records.some((record) => record.id === id)) return id;
+  }
+  return records.length ? records[records.length - 1].id : addDemoWalker();
+}
+
+async function runWithoutStorage() {
+  saveNote('This browser keeps nothing for the page: download the walker to keep it.');
+  demoImage = await fetchBytes(DEMO_NAME);
+  boot({ name: DEMO_NAME, eeprom: demoImage }, null);
+  here.id = null;
+  loop.start(0);
 }
 
 async function start() {
-  const rom = await fetchBytes('PWROM.bin');
-  heap().set(rom.subarray(0, Math.min(rom.length, 49152)), walker._walker_rom_buffer());
-  if (!walker._walker_install_rom(rom.length)) throw new Error('PWROM.bin is not a ROM image');
-  let stored = null;
+  if (!core.installRom(await fetchBytes('PWROM.bin'))) throw new Error('PWROM.bin is not a ROM image');
   try {
-    await openStorage();
-    stored = await loadWalker();
-  } catch (error) {
-    $('save-status').textContent = 'This browser keeps nothing for the page: download the walker to keep it.';
+    await openStorage(() => saveNote('A tab with an earlier version of this page is open: close it, and the walker starts here.'));
+  } catch {
+    // handled below: storageWorks() is false
   }
-  if (stored && stored.eeprom) {
-    putEeprom(stored.eeprom);
-    walkerName = stored.name || DEMO_NAME;
-    if (boot(stored.state) && !paused) {
-      const away = Date.now() - stored.savedAt;
-      if (away > 0 && away < LONGEST_ABSENCE_MS) owedMs = away;
-    }
-  } else {
-    await bootDemo();
-    if (storageWorks()) await save();
-  }
-  $('previous').hidden = !(storageWorks() && await loadWalker('previous'));
+  if (storageWorks()) await takeAndRun(await chooseStoredWalker(), RELOAD_WAIT_MS);
+  else await runWithoutStorage();
   fitScreen();
-  started = true;
-  turn();
 }
 
-// ---- opening and downloading ----
+// ---- opening, switching, resetting ----
 
 // Only the first 64 KB count, for an image as for a state (a longer state is no state).
 function readFile(file) {
@@ -282,61 +313,76 @@ async function openFiles(files) {
   const stateFile = list.find((file) => file.name.endsWith('.state'));
   const imageFile = list.find((file) => !file.name.endsWith('.state'));
   if (!imageFile) {
-    $('file-status').textContent = 'Choose the walker\'s .bin (its .state may come with it).';
+    note('Choose the walker\'s .bin (its .state may come with it).');
     return;
   }
   const image = await readFile(imageFile);
   const state = stateFile ? await readFile(stateFile) : null;
-  if (storageWorks()) {
-    await saveWalker(walkerRecord(), 'previous');
-  } else if (!window.confirm('This browser keeps nothing for the page: the walker here will be gone. Open the file anyway?')) {
+  if (!storageWorks() && !window.confirm('This browser keeps nothing for the page: the walker here will be gone. Open the file anyway?')) {
     return;
   }
-  putEeprom(image);
+  const record = { name: imageFile.name, eeprom: image, state: null, savedAt: Date.now() };
+  if (storageWorks()) {
+    if (here) await save();
+    record.id = await addWalker(record);
+    await owner.take(record.id);
+    rememberTabWalker(record.id);
+    hideBlocked();
+  }
+  loop.stop();
+  core.putEeprom(image);
   const notes = [];
   if (image.length < EEPROM_SIZE) notes.push(`${imageFile.name}: only ${image.length} bytes; the rest reads as blank.`);
-  if (walker._walker_eeprom_is_foreign()) {
+  const foreign = core.eepromIsForeign();
+  const code = boot(record, state);
+  if (foreign && code !== BOOT_RESTORED) {
     notes.push(`${imageFile.name} isn't formatted for this ROM: the walker formats it here; your file stays as it was.`);
   }
-  walkerName = imageFile.name;
-  const restored = boot(state);
-  if (stateFile && !restored) notes.push(`${stateFile.name} isn't a save state this version reads: booting fresh.`);
-  notes.push(`Opened ${imageFile.name}${restored ? ' with its save state' : ''}.`);
-  if (storageWorks()) notes.push('The walker that was here is kept: "Bring back the previous walker".');
-  $('file-status').textContent = notes.join(' ');
-  $('previous').hidden = !storageWorks();
-  if (storageWorks()) await save();
-}
-
-async function bringBackPrevious() {
-  const previous = await loadWalker('previous');
-  if (!previous) return;
-  await saveWalker(walkerRecord(), 'previous');
-  putEeprom(previous.eeprom);
-  walkerName = previous.name || DEMO_NAME;
-  boot(previous.state);
-  $('file-status').textContent = `Back to ${walkerName}; the other one is now the previous walker.`;
+  if (stateFile && code !== BOOT_RESTORED) {
+    notes.push(`${stateFile.name} ${core.bootReason()}. The walker starts from its EEPROM.`);
+  }
+  notes.push(`Opened ${imageFile.name}${code === BOOT_RESTORED ? ' with its save state' : ''}.`);
+  if (storageWorks()) notes.push('The walker that was here is kept in the list below.');
+  startRunning(0);
   await save();
+  kept.announce();
+  note(notes.join(' '));
 }
 
-function download(bytes, name) {
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+async function switchTo(id) {
+  if (await takeAndRun(id)) {
+    note(`Back to ${here.name}; the other one stays in the list.`);
+  }
 }
 
-function binName() {
-  return /\.(bin|sav|eep)$/i.test(walkerName) ? walkerName : `${walkerName}.bin`;
+async function startNewDemo() {
+  if (here) await save();
+  owner.cancelWait();
+  await runNewDemo();
+  hideBlocked();
+  await kept.refresh();
+  kept.announce();
+  note('A new demo walker; the one that was here stays in the list.');
+}
+
+// As when the battery is taken out: the walker starts from its EEPROM, and what it held only
+// in its memory (the clock, the screen it showed, a walk's running counts) is gone.
+async function resetWalker() {
+  if (!here) return;
+  const question = `Reset ${here.name}? It starts again from its EEPROM, as after taking the battery out: ` +
+    'the clock and what it held only in its memory are lost; its stored records stay.';
+  if (!window.confirm(question)) return;
+  loop.stop();
+  boot({ id: here.id, name: here.name, keptAt: here.keptAt, eeprom: core.takeEeprom() }, null);
+  startRunning(0);
+  await save();
+  note(`${here.name} was reset: it started from its EEPROM.`);
 }
 
 // ---- buttons and keys ----
 
 function pushButtons() {
-  walker._walker_set_buttons(heldButtons);
+  core.setButtons(heldButtons);
   for (const element of document.querySelectorAll('.walker-button')) {
     element.classList.toggle('held', (heldButtons & Number(element.dataset.bit)) !== 0);
   }
@@ -344,13 +390,15 @@ function pushButtons() {
 
 function press(bit) {
   if (heldButtons & bit) return;
+  loop.settle();
   heldButtons |= bit;
   pushButtons();
-  if (started) turnSoon();
+  loop.turnSoon();
 }
 
 // A quick tap is held by the walker's side until it has been sampled.
 function release(bit) {
+  loop.settle();
   heldButtons &= ~bit;
   pushButtons();
 }
@@ -376,20 +424,23 @@ function onKey(event, down) {
     return;
   }
   if (!down || event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
-  const mode = walker._walker_motion_mode();
-  if (event.code === 'KeyW') chooseMotionMode(mode === 1 ? 0 : 1);
-  if (event.code === 'KeyR') chooseMotionMode(mode === 2 ? 0 : 2);
+  const mode = core.motionMode();
+  if (event.code === 'KeyW') chooseMotionMode(mode === MOTION_WALKING ? MOTION_STILL : MOTION_WALKING);
+  if (event.code === 'KeyR') chooseMotionMode(mode === MOTION_RUNNING ? MOTION_STILL : MOTION_RUNNING);
 }
 
 // ---- motion ----
 
 const phone = new PhoneMotion(
-  (x, y, z) => { if (!catchingUp) walker._walker_set_phone_motion(x, y, z); },
+  (x, y, z) => { if (!loop.catchingUp) core.setPhoneMotion(x, y, z); },
   (text, active) => {
     $('motion-status').textContent = text;
     showPhoneActive(active);
-    if (!active) walker._walker_stop_phone_motion();
+    if (!active) core.stopPhoneMotion();
+    loop.turnSoon();
   });
+
+loop.feeders.push(() => phone.active, () => heldButtons !== 0);
 
 function showPhoneActive(active) {
   $('phone-motion').setAttribute('aria-pressed', String(active));
@@ -403,26 +454,32 @@ function showMotionMode(mode) {
 }
 
 function chooseMotionMode(mode) {
+  loop.settle();
   if (phone.active) {
     phone.stop();
-    walker._walker_stop_phone_motion();
+    core.stopPhoneMotion();
     showPhoneActive(false);
     $('motion-status').textContent = '';
   }
-  walker._walker_set_motion_mode(mode);
+  core.setMotionMode(mode);
   showMotionMode(mode);
+  loop.turnSoon();
 }
 
 async function togglePhoneMotion() {
   if (phone.active) {
-    chooseMotionMode(0);
+    chooseMotionMode(MOTION_STILL);
     return;
   }
-  walker._walker_set_motion_mode(0);
+  core.setMotionMode(MOTION_STILL);
   await phone.start();
 }
 
 // ---- wiring ----
+
+function reportErrors(promise) {
+  promise.catch((error) => note(String(error)));
+}
 
 for (const element of document.querySelectorAll('.walker-button')) {
   const bit = Number(element.dataset.bit);
@@ -438,24 +495,31 @@ for (const element of document.querySelectorAll('.motion')) {
 }
 $('phone-motion').addEventListener('click', togglePhoneMotion);
 $('open-file').addEventListener('change', (event) => {
-  openFiles(event.target.files).catch((error) => { $('file-status').textContent = String(error); });
+  reportErrors(openFiles(event.target.files));
   event.target.value = '';
 });
-$('download-bin').addEventListener('click', () => download(eepromView().slice(), binName()));
-$('download-state').addEventListener('click', () => download(takeState(), `${binName()}.state`));
-$('previous').addEventListener('click', () => bringBackPrevious());
+$('download-bin').addEventListener('click', () => { if (here) download(core.takeEeprom(), binName(here.name)); });
+$('download-state').addEventListener('click', () => { if (here) download(core.takeState(), `${binName(here.name)}.state`); });
+$('reset').addEventListener('click', () => reportErrors(resetWalker()));
+$('new-walker').addEventListener('click', () => reportErrors(startNewDemo()));
+$('open-another').addEventListener('click', () => reportErrors(openAnother()));
+$('take-over').addEventListener('click', () => reportErrors(takeOverLater()));
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
 for (const type of ['pointerdown', 'keydown', 'touchend', 'click']) {
   window.addEventListener(type, () => buzzer.start(), true);
 }
 // A control clicked with the mouse gives the keys back to the walker.
-for (const element of document.querySelectorAll('.controls button')) {
-  element.addEventListener('click', (event) => { if (event.detail > 0) element.blur(); });
-}
+document.addEventListener('click', (event) => {
+  const control = event.target.closest('button');
+  if (control && !control.classList.contains('walker-button') && event.detail > 0) control.blur();
+});
 window.addEventListener('resize', fitScreen);
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState !== 'hidden') return;
+  if (document.visibilityState !== 'hidden') {
+    kept.refresh();
+    return;
+  }
   releaseAll();  // a hidden page may never hear the buttons let go
   saveWhileLeaving();
 });
@@ -463,25 +527,21 @@ window.addEventListener('pagehide', saveWhileLeaving);
 
 // For tests: device time in the headless runner's fixed steps, and a few readings.
 window.stepwalker = {
-  tick(ms, count = 1) {
-    runSounding(() => {
-      for (let i = 0; i < count; ++i) walker._walker_tick(ms);
-    });
-    present();
-  },
-  resume() {
-    lastTurn = performance.now();
-    running = true;
-  },
-  todaySteps: () => walker._walker_today_steps(),
-  screenState: () => walker._walker_screen_state(),
-  powerState: () => walker._walker_power_state(),
+  tick: (ms, count = 1) => loop.tick(ms, count),
+  resume: () => loop.resumeTime(),
+  todaySteps: () => core.todaySteps(),
+  screenState: () => core.screenState(),
+  powerState: () => core.powerState(),
   lastSounded: () => buzzer.lastSounded,
-  deviceSeconds: () => walker._walker_device_seconds(),
+  deviceSeconds: () => core.deviceSeconds(),
+  walkerId: () => (here ? here.id : null),
+  screenPixels: () => screen.read().then((pixels) => Array.from(pixels)),
+  turns: () => loop.turns,
+  paints: () => paints,
   save,
   ready: false,
 };
 
 start().then(
   () => { window.stepwalker.ready = true; },
-  (error) => { $('save-status').textContent = `The walker could not start: ${error.message}`; });
+  (error) => saveNote(`The walker could not start: ${error.message}`));

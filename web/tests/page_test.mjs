@@ -7,38 +7,43 @@
 // Exits 77 (skipped) when the page, the browser or puppeteer-core is missing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import {
+  sourceDir, missingPart, servePage, launchBrowser, openPage as loadPage, waitFor,
+} from './page_session.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const sourceDir = path.resolve(here, '../..');
-const webDir = process.env.STEPWALKER_WEB_DIR || path.join(sourceDir, 'build-web');
 const buildDir = process.env.STEPWALKER_BUILD_DIR || path.join(sourceDir, 'build');
 const program = process.env.STEPWALKER || path.join(buildDir, 'stepwalker');
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+// Where the phone-sized screenshots go when set (docs/ keeps a pair).
+const shotsDir = process.env.STEPWALKER_SHOTS_DIR || null;
 
 const PALETTE = [[0xb8, 0xc8, 0xa8], [0x88, 0x98, 0x78], [0x58, 0x68, 0x50], [0x28, 0x30, 0x20]];
 const SCREEN_HOME = 0;
 const SCREEN_MENU = 1;
 const POWER_ASLEEP = 0;
 const POWER_DISPLAY_ON = 2;
+const STATE_LENGTH = 6216;
+// Offsets in a save state (after the 4-byte magic: RAM, the display controller, then the
+// time base, big-endian).
+const STATE_TODAY_STEPS = 4 + (0xf79c - 0xf780);
+const STATE_NOW = 6157;
+const STATE_NEXT_QUARTER = 6169;
+const STATE_NEXT_SAMPLE = 6180;
+const STATE_SOUND_LAST_EVENT = 6197;
+const STATE_IR_TIME_BASE = 6208;
 
-function skip(reason) {
-  console.log(`skipped: ${reason}`);
+// ./test.sh asks for the page's test to run: then a missing part fails instead of skipping.
+const missing = missingPart();
+if (missing) {
+  if (process.env.STEPWALKER_REQUIRE_PAGE) {
+    console.log(`the page's test can't run: ${missing}`);
+    process.exit(1);
+  }
+  console.log(`skipped: ${missing}`);
   process.exit(77);
-}
-
-if (!fs.existsSync(path.join(webDir, 'walker.wasm'))) skip(`no page in ${webDir} (web/build.sh builds it)`);
-if (!fs.existsSync(chromium)) skip(`no browser at ${chromium}`);
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  skip('puppeteer-core is not installed (web/install-deps.sh)');
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'stepwalker-web-'));
@@ -50,27 +55,6 @@ let page;
 let origin;
 
 // ---- helpers ----
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitFor(check, what, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 // Runs the desktop program headless; returns its stderr. The ROM comes from the build, the
 // user data folder is the test's own.
@@ -93,19 +77,16 @@ function pgmLevels(file) {
   return Array.from(pixels.subarray(0, 96 * 64), (grey) => (255 - grey) / 85);
 }
 
-// Levels of the page's canvas, one per walker pixel (the centre of each scaled cell); -1
-// where the colour is not one of the four shades.
-async function canvasLevels() {
-  return page.evaluate((palette) => {
+// Levels of the page's canvas, one per walker pixel; -1 where the colour is not one of the
+// four shades. scale: device pixels per walker pixel as the browser shows the canvas.
+async function canvasLevels(on = page) {
+  return on.evaluate(async (palette) => {
     const canvas = document.getElementById('screen');
-    const scale = canvas.width / 96;
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const scale = (parseFloat(getComputedStyle(canvas).width) * window.devicePixelRatio) / 96;
+    const data = await window.stepwalker.screenPixels();
     const levels = [];
-    for (let y = 0; y < 64; ++y) {
-      for (let x = 0; x < 96; ++x) {
-        const at = 4 * ((Math.floor(y * scale + scale / 2)) * canvas.width + Math.floor(x * scale + scale / 2));
-        levels.push(palette.findIndex((c) => c[0] === data[at] && c[1] === data[at + 1] && c[2] === data[at + 2]));
-      }
+    for (let i = 0; i < 96 * 64; ++i) {
+      levels.push(palette.findIndex((c) => c[0] === data[4 * i] && c[1] === data[4 * i + 1] && c[2] === data[4 * i + 2]));
     }
     return { scale, levels };
   }, PALETTE);
@@ -117,10 +98,22 @@ function differingPixels(a, b) {
   return count;
 }
 
-async function openPage(query = '') {
-  await page.goto(`${origin}/${query}`);
-  await page.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
+async function openPage(query = '', on = page) {
+  await loadPage(on, `${origin}/${query}`);
 }
+
+// A new tab of `context` with the page; prepare(tab) runs before it loads.
+async function newTab(query = '', context = browser, prepare = async () => {}) {
+  const tab = await context.newPage();
+  await prepare(tab);
+  await tab.setViewport({ width: 800, height: 1000 });
+  tab.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  await openPage(query, tab);
+  return tab;
+}
+
+const reading = (name, on = page) => on.evaluate((what) => window.stepwalker[what](), name);
+const text = (selector, on = page) => on.$eval(selector, (e) => e.textContent);
 
 async function downloaded(name) {
   const file = path.join(downloads, name);
@@ -134,28 +127,57 @@ function copy(from, to) {
   return to;
 }
 
-// today_steps in a save state: RAM 0xF79C, big-endian, after the 4-byte magic.
 function stateTodaySteps(file) {
-  return fs.readFileSync(file).readUInt32BE(4 + (0xf79c - 0xf780));
+  return fs.readFileSync(file).readUInt32BE(STATE_TODAY_STEPS);
+}
+
+// Clicks a button of a kept walker in the list: the one with id `which`, or the first one
+// named `which`.
+async function clickKept(which, label, on = page) {
+  const clicked = await on.evaluate((walker, buttonLabel) => {
+    for (const item of document.querySelectorAll('#kept-list li')) {
+      const named = item.querySelector('.kept-name').textContent === walker;
+      if (!named && item.dataset.id !== String(walker)) continue;
+      const button = Array.from(item.querySelectorAll('button')).find((b) => b.textContent === buttonLabel);
+      if (button) {
+        button.click();
+        return true;
+      }
+    }
+    return false;
+  }, which, label);
+  assert.ok(clicked, `no "${label}" for ${which} in the kept walkers`);
+}
+
+// Brings back a kept walker (by id or name) with "Open here"; resolves to the page's note.
+async function bringBack(which, on = page) {
+  await on.$eval('#file-status', (e) => { e.textContent = ''; });
+  await clickKept(which, 'Open here', on);
+  return waitFor(() => text('#file-status', on).then((t) => (t.startsWith('Back to') ? t : null)), `${which} back`);
+}
+
+// The kept walkers as the list shows them: [{ name, details }].
+function keptList(on = page) {
+  return on.$$eval('#kept-list li', (items) => items.map((item) => ({
+    name: item.querySelector('.kept-name').textContent,
+    details: item.querySelector('.kept-details').textContent,
+  })));
+}
+
+// Opens files with the page's file input and waits for its note.
+async function openFiles(files, on = page) {
+  await on.$eval('#file-status', (e) => { e.textContent = ''; });
+  const input = await on.$('#open-file');
+  await input.uploadFile(...files);
+  return waitFor(async () => (await text('#file-status', on)) || null, `a note on ${files}`);
 }
 
 // ---- the browser and the served page ----
 
 before(async () => {
-  const port = await freePort();
-  server = spawn(path.join(sourceDir, 'web/serve.sh'), [], {
-    env: { ...process.env, PORT: String(port), WEB_BUILD_DIR: webDir },
-    stdio: 'ignore',
-    detached: false,
-  });
-  origin = `http://127.0.0.1:${port}`;
-  await waitFor(() => fetch(`${origin}/index.html`).then((r) => r.ok, () => false), 'the server');
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    userDataDir: path.join(work, 'profile'),
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  server = await servePage();
+  origin = server.origin;
+  browser = await launchBrowser(path.join(work, 'profile'));
   page = await browser.newPage();
   await page.setViewport({ width: 800, height: 1000 });
   page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
@@ -165,11 +187,11 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) server.kill();
+  if (server) server.stop();
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// ---- the tests, in order: they share one browser profile and so one walker ----
+// ---- the tests, in order: they share one browser profile and so its kept walkers ----
 
 test('the first visit shows the demo walker\'s home screen, pixel for pixel as the desktop after the same device time', async () => {
   const seconds = 5;
@@ -180,18 +202,33 @@ test('the first visit shows the demo walker\'s home screen, pixel for pixel as t
   await page.evaluate((steps) => window.stepwalker.tick(10, steps), seconds * 100);
   const { scale, levels } = await canvasLevels();
   assert.ok(Number.isInteger(scale) && scale >= 1, `scale ${scale}`);
-  assert.equal(await page.evaluate(() => window.stepwalker.screenState()), SCREEN_HOME);
+  assert.equal(await reading('screenState'), SCREEN_HOME);
   assert.equal(differingPixels(levels, pgmLevels(path.join(work, 'home.pgm'))), 0);
-  await page.screenshot({ path: path.join(work, 'page.png') });
+  assert.deepEqual((await keptList()).map((walker) => walker.name), ['demo-walker.bin']);
+  assert.match((await keptList())[0].details, /here/);
 });
 
 test('a click on the centre button opens the menu, with a beep', async () => {
+  await openPage();
   const home = (await canvasLevels()).levels;
-  await page.evaluate(() => window.stepwalker.resume());
   await page.click('#button-centre');
-  await waitFor(() => page.evaluate(() => window.stepwalker.screenState()).then((s) => s === SCREEN_MENU), 'the menu');
-  await waitFor(() => page.evaluate(() => window.stepwalker.lastSounded()).then((f) => f > 0), 'the beep');
+  await waitFor(() => reading('screenState').then((s) => s === SCREEN_MENU), 'the menu');
+  await waitFor(() => reading('lastSounded').then((f) => f > 0), 'the beep');
   await waitFor(async () => differingPixels((await canvasLevels()).levels, home) > 100, 'the menu on the canvas');
+});
+
+test('standing still with the display on, the page turns about four times a second and repaints only changed frames', async () => {
+  await page.click('#button-centre');  // keep the display on
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await reading('powerState'), POWER_DISPLAY_ON);
+  const [turns, paints, seconds] = [await reading('turns'), await reading('paints'), await reading('deviceSeconds')];
+  await new Promise((resolve) => setTimeout(resolve, 4000));
+  const elapsed = (await reading('deviceSeconds')) - seconds;
+  const turned = (await reading('turns')) - turns;
+  const painted = (await reading('paints')) - paints;
+  // A busy machine gives fewer turns, never more: the bound holds however slow the run.
+  assert.ok(turned <= 4 * elapsed + 3, `${turned} turns in ${elapsed.toFixed(2)} device seconds`);
+  assert.ok(painted <= turned, `${painted} paints in ${turned} turns`);
 });
 
 test('without readings the page says there is no motion sensor', async () => {
@@ -202,7 +239,7 @@ test('without readings the page says there is no motion sensor', async () => {
 });
 
 test('the phone swinging like walking at 2 Hz counts steps', async () => {
-  const before = await page.evaluate(() => window.stepwalker.todaySteps());
+  const before = await reading('todaySteps');
   await page.click('#phone-motion');
   // 50 readings a second: gravity on z with a 2 Hz bounce, a 1 Hz sway on x, in m/s².
   await page.evaluate(() => {
@@ -222,17 +259,20 @@ test('the phone swinging like walking at 2 Hz counts steps', async () => {
   const seconds = 14;
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   await page.evaluate(() => clearInterval(window.swing));
-  const counted = (await page.evaluate(() => window.stepwalker.todaySteps())) - before;
+  const counted = (await reading('todaySteps')) - before;
   assert.match(await page.$eval('#motion-status', (e) => e.textContent), /Counting/);
+  assert.match(await text('#status-line'), /this phone's motion/);
   assert.ok(counted >= 8 && counted <= 2 * seconds + 4, `${counted} steps in ${seconds} s at 2 Hz`);
 });
 
 test('a reload keeps the walker\'s steps', async () => {
-  const steps = await page.evaluate(() => window.stepwalker.todaySteps());
+  const steps = await reading('todaySteps');
+  const id = await reading('walkerId');
   assert.ok(steps > 0);
   await page.reload();
   await page.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
-  assert.ok(await page.evaluate(() => window.stepwalker.todaySteps()) >= steps);
+  assert.equal(await reading('walkerId'), id, 'the same walker, not blocked by the page it replaced');
+  assert.ok(await reading('todaySteps') >= steps);
 });
 
 test('the downloaded .bin and its save state open in the desktop program', async () => {
@@ -247,7 +287,7 @@ test('the downloaded .bin and its save state open in the desktop program', async
   // With its state: the desktop goes on exactly where the page stopped.
   const walker = copy(bin, path.join(work, 'from-page.bin'));
   copy(state, `${walker}.state`);
-  const pageSteps = await page.evaluate(() => window.stepwalker.todaySteps());
+  const pageSteps = await reading('todaySteps');
   assert.equal(stateTodaySteps(`${walker}.state`), pageSteps);
   const stderr = runDesktop(['--headless', '0.01', '--shot', path.join(work, 'from-page.pgm'), walker]);
   assert.doesNotMatch(stderr, /booting fresh|isn't formatted/);
@@ -262,7 +302,7 @@ test('the downloaded .bin and its save state open in the desktop program', async
   assert.deepEqual(fs.readFileSync(alone).subarray(0, 8), fs.readFileSync(bin).subarray(0, 8));
 });
 
-test('a desktop walker opens in the page, with its save state and without', async () => {
+test('a desktop walker opens in the page, with its save state and without, and the walker that was here is kept', async () => {
   const walker = copy(path.join(buildDir, 'demo-walker.bin'), path.join(work, 'desktop.bin'));
   runDesktop(['--headless', '30', '--script', '0:W', '--shot', path.join(work, 'desktop.pgm'), walker]);
   const desktopSteps = stateTodaySteps(`${walker}.state`);
@@ -272,26 +312,23 @@ test('a desktop walker opens in the page, with its save state and without', asyn
   copy(`${walker}.state`, `${next}.state`);
   runDesktop(['--headless', '0.01', '--shot', path.join(work, 'desktop-next.pgm'), next]);
 
-  const stepsHere = await page.evaluate(() => window.stepwalker.todaySteps());
-  const input = await page.$('#open-file');
-  await input.uploadFile(walker, `${walker}.state`);
-  await waitFor(() => page.$eval('#file-status', (e) => e.textContent.startsWith('Opened desktop.bin')), 'the opened walker');
-  assert.match(await page.$eval('#file-status', (e) => e.textContent), /with its save state/);
-  assert.equal(await page.evaluate(() => window.stepwalker.todaySteps()), desktopSteps);
+  const stepsHere = await reading('todaySteps');
+  const note = await openFiles([walker, `${walker}.state`]);
+  assert.match(note, /Opened desktop\.bin with its save state\. The walker that was here is kept/);
+  assert.equal(await reading('todaySteps'), desktopSteps);
   await page.evaluate(() => window.stepwalker.tick(10, 1));
   assert.equal(differingPixels((await canvasLevels()).levels, pgmLevels(path.join(work, 'desktop-next.pgm'))), 0);
 
   // The walker the file replaced is kept, and comes back.
-  await page.click('#previous');
-  await waitFor(() => page.$eval('#file-status', (e) => e.textContent.startsWith('Back to demo-walker.bin')), 'the previous walker');
-  assert.equal(await page.evaluate(() => window.stepwalker.todaySteps()), stepsHere);
+  assert.match(await bringBack('demo-walker.bin'), /^Back to demo-walker\.bin/);
+  assert.equal(await reading('todaySteps'), stepsHere);
   assert.notEqual(stepsHere, desktopSteps);
 
   const alone = copy(walker, path.join(work, 'alone-desktop.bin'));
-  await input.uploadFile(alone);
-  await waitFor(() => page.$eval('#file-status', (e) => e.textContent.includes('Opened alone-desktop.bin')), 'the image alone');
-  assert.doesNotMatch(await page.$eval('#file-status', (e) => e.textContent), /isn't formatted|save state/);
-  assert.equal(await page.evaluate(() => window.stepwalker.screenState()), SCREEN_HOME);
+  const aloneNote = await openFiles([alone]);
+  assert.match(aloneNote, /Opened alone-desktop\.bin\./);
+  assert.doesNotMatch(aloneNote, /isn't formatted|save state/);
+  assert.equal(await reading('screenState'), SCREEN_HOME);
 });
 
 test('files that are no walker or no state get a note and leave a running walker', async () => {
@@ -299,76 +336,450 @@ test('files that are no walker or no state get a note and leave a running walker
   const garbage = path.join(work, 'notes.txt');
   fs.writeFileSync(garbage, 'not a walker at all\n'.repeat(50));
   const badState = path.join(work, 'demo.bin.state');
-  fs.writeFileSync(badState, Buffer.alloc(6216, 0x50));
+  fs.writeFileSync(badState, Buffer.alloc(STATE_LENGTH, 0x50));
   const cases = [
     { files: [garbage], note: /only 1000 bytes.*isn't formatted for this ROM/ },
     { files: [badState], note: /Choose the walker's \.bin/ },
-    { files: [image, badState], note: /demo\.bin\.state isn't a save state this version reads: booting fresh/ },
+    { files: [image, badState], note: /demo\.bin\.state isn't a save state this version reads\. The walker starts from its EEPROM/ },
   ];
-  const input = await page.$('#open-file');
   for (const { files, note } of cases) {
-    await page.$eval('#file-status', (e) => { e.textContent = ''; });
-    await input.uploadFile(...files);
-    await waitFor(() => page.$eval('#file-status', (e) => e.textContent !== ''), `a note on ${files}`);
-    assert.match(await page.$eval('#file-status', (e) => e.textContent), note);
-    const before = await page.evaluate(() => window.stepwalker.deviceSeconds());
+    assert.match(await openFiles(files), note);
+    const before = await reading('deviceSeconds');
     await page.evaluate(() => window.stepwalker.tick(10, 100));
-    assert.ok(await page.evaluate(() => window.stepwalker.deviceSeconds()) > before, 'the walker runs');
+    assert.ok(await reading('deviceSeconds') > before, 'the walker runs');
   }
 });
 
-// Main-thread work of the tab over 20 s of standing still, printed for the record: speed is
-// not judged here.
-async function reportTabCpu(label) {
-  const session = await page.createCDPSession();
-  await session.send('Performance.enable');
-  const taskSeconds = async () => (await session.send('Performance.getMetrics')).metrics
-    .find((m) => m.name === 'TaskDuration').value;
-  const start = await taskSeconds();
-  const wallStart = Date.now();
-  await new Promise((resolve) => setTimeout(resolve, 20000));
-  const busy = (await taskSeconds()) - start;
-  const wall = (Date.now() - wallStart) / 1000;
-  console.log(`tab CPU standing still, ${label}: ${(100 * busy / wall).toFixed(2)} % ` +
-    `(${busy.toFixed(3)} s of main-thread work in ${wall.toFixed(1)} s)`);
-  await session.detach();
-}
-
-test('tab CPU standing still with the display on', async () => {
-  await page.evaluate(() => window.stepwalker.resume());
-  assert.equal(await page.evaluate(() => window.stepwalker.powerState()), POWER_DISPLAY_ON);
-  await reportTabCpu('display on');
+test('the status line shows the steps, the watts, the clock, the motion, the display and the registration', async () => {
+  await openPage('?paused');
+  const before = await reading('walkerId');
+  await page.click('#new-walker');
+  await waitFor(() => reading('walkerId').then((id) => id !== before), 'a new demo walker');
+  await page.evaluate(() => window.stepwalker.tick(10, 500));
+  assert.match(await text('#status-line'), /^0 steps today · 100 W · 00:00 · still · display on · registered$/);
+  await page.keyboard.press('w');
+  await page.evaluate(() => window.stepwalker.tick(10, 2000));
+  const steps = await reading('todaySteps');
+  assert.ok(steps > 10, `${steps} steps walking`);
+  assert.match(await text('#status-line'), new RegExp(`^${steps} steps today · \\d+ W · 00:00 · walking · display on`));
+  await page.keyboard.press('w');
+  await page.evaluate(() => window.stepwalker.tick(10, 6000));
+  assert.match(await text('#status-line'), / · 00:01 · still · display off/);
+  // The clock keeps the walker's own time, not the computer's: the status line follows it.
 });
 
-test('three hours away run when the page comes back', async () => {
-  const hours = 3;
-  // Leave the page (it saves), then date the stored walker back from a page of the same
-  // origin that runs no walker.
+test('three walkers opened in a row each come back from the kept walkers, and each downloads', async () => {
+  // Three walkers with different steps, walked by the desktop for 10, 20 and 30 s.
+  const walkers = [];
+  for (const [name, seconds] of [['trail-a.bin', 10], ['trail-b.bin', 20], ['trail-c.bin', 30]]) {
+    const file = copy(path.join(buildDir, 'demo-walker.bin'), path.join(work, name));
+    runDesktop(['--headless', String(seconds), '--script', '0:W', '--shot', path.join(work, `${name}.pgm`), file]);
+    walkers.push({ name, file, steps: stateTodaySteps(`${file}.state`) });
+  }
+  assert.equal(new Set(walkers.map((walker) => walker.steps)).size, 3);
+  const hereBefore = { name: await reading('walkerId'), steps: await reading('todaySteps') };
+  for (const walker of walkers) {
+    assert.match(await openFiles([walker.file, `${walker.file}.state`]), new RegExp(`Opened ${walker.name} with its save state`));
+  }
+  for (const walker of [hereBefore, ...walkers].reverse()) {
+    if (walker !== walkers[2]) {
+      await bringBack(walker.name);
+    }
+    assert.equal(await reading('todaySteps'), walker.steps, walker.name);
+  }
+  const names = (await keptList()).map((walker) => walker.name);
+  for (const name of ['demo-walker.bin', 'desktop.bin', 'alone-desktop.bin', 'trail-a.bin', 'trail-b.bin', 'trail-c.bin']) {
+    assert.ok(names.includes(name), `${name} kept: ${names}`);
+  }
+  // One that is not here downloads as it was last saved, with its state.
+  await clickKept('trail-b.bin', 'Download .bin');
+  await clickKept('trail-b.bin', 'Download .state');
+  assert.deepEqual(fs.readFileSync(await downloaded('trail-b.bin')), fs.readFileSync(walkers[1].file));
+  assert.equal(stateTodaySteps(await downloaded('trail-b.bin.state')), walkers[1].steps);
+});
+
+test('a kept walker is deleted only when the user confirms', async () => {
+  const answers = [false, true];
+  const onDialog = (dialog) => (answers.shift() ? dialog.accept() : dialog.dismiss());
+  page.on('dialog', onDialog);
+  try {
+    await clickKept('trail-a.bin', 'Delete');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.ok((await keptList()).some((walker) => walker.name === 'trail-a.bin'), 'kept after "Cancel"');
+    await clickKept('trail-a.bin', 'Delete');
+    await waitFor(async () => !(await keptList()).some((walker) => walker.name === 'trail-a.bin'), 'the deletion');
+    assert.match(await text('#file-status'), /Deleted trail-a\.bin/);
+  } finally {
+    page.off('dialog', onDialog);
+  }
+});
+
+test('a blank walker says it is not registered', async () => {
+  const blank = path.join(work, 'blank.bin');
+  fs.writeFileSync(blank, Buffer.alloc(65536, 0xff));
+  assert.match(await openFiles([blank]), /Opened blank\.bin\./);
+  await waitFor(() => text('#status-line').then((t) => t.endsWith('Not registered: Register this walker')),
+    'the registration note');
+});
+
+test('Reset walker asks first, then starts the walker from its EEPROM without its state', async () => {
+  await bringBack('trail-c.bin');
+  const id = await reading('walkerId');
+  const seconds = await reading('deviceSeconds');
+  assert.ok(seconds > 25, `${seconds} device seconds`);
+  const answers = [false, true];
+  const questions = [];
+  const onDialog = (dialog) => {
+    questions.push(dialog.message());
+    return answers.shift() ? dialog.accept() : dialog.dismiss();
+  };
+  page.on('dialog', onDialog);
+  try {
+    await page.click('#reset');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.ok(await reading('deviceSeconds') >= seconds, 'no reset after "Cancel"');
+    await page.click('#reset');
+    await waitFor(() => text('#file-status').then((t) => t.includes('was reset')), 'the reset');
+  } finally {
+    page.off('dialog', onDialog);
+  }
+  assert.match(questions[0], /Reset trail-c\.bin\? It starts again from its EEPROM/);
+  assert.ok(await reading('deviceSeconds') < 5, 'a cold boot: device time from zero');
+  assert.equal(await reading('walkerId'), id, 'the same kept walker');
+  assert.equal(await reading('screenState'), SCREEN_HOME);
+  // The reset walker is the one stored: a reload brings it back as it runs now.
+  await page.reload();
+  await page.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
+  assert.equal(await reading('walkerId'), id);
+  assert.ok(await reading('deviceSeconds') < 30);
+});
+
+// ---- save states the page refuses ----
+
+function setBigUint64(bytes, offset, value) {
+  new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength).setBigUint64(offset, value);
+}
+
+// A walker and its save state from the desktop, with the state changed by `change(bytes)`.
+function stateCase(name, change) {
+  const file = copy(path.join(buildDir, 'demo-walker.bin'), path.join(work, `${name}.bin`));
+  runDesktop(['--headless', '5', '--shot', path.join(work, `${name}.pgm`), file]);
+  const bytes = new Uint8Array(fs.readFileSync(`${file}.state`));
+  fs.writeFileSync(`${file}.state`, change(bytes));
+  return file;
+}
+
+// Another walker's state without the trailer that names its EEPROM (as older versions wrote
+// it): the demo walker after an hour's walk, whose hour count the fresh demo walker's records
+// don't have.
+function foreignState() {
+  const other = copy(path.join(buildDir, 'demo-walker.bin'), path.join(work, 'other-walker.bin'));
+  runDesktop(['--headless', '3700', '--script', '0:W', '--shot', path.join(work, 'other.pgm'), other]);
+  return new Uint8Array(fs.readFileSync(`${other}.state`)).subarray(0, STATE_LENGTH);
+}
+
+const refusedStates = [
+  ['damaged', (bytes) => { bytes.fill(0, 0, 16); return bytes; }, "isn't a save state this version reads"],
+  ['far-future', (bytes) => {
+    setBigUint64(bytes, STATE_NOW, 2n ** 50n);
+    for (const at of [STATE_NEXT_QUARTER, STATE_NEXT_SAMPLE, STATE_SOUND_LAST_EVENT, STATE_IR_TIME_BASE]) setBigUint64(bytes, at, 0n);
+    return bytes;
+  }, "isn't a save state this version reads: its next quarter second is out of range"],
+  ['far-events', (bytes) => {
+    const now = new DataView(bytes.buffer).getBigUint64(STATE_NOW);
+    setBigUint64(bytes, STATE_NEXT_QUARTER, now + 2n ** 62n);
+    setBigUint64(bytes, STATE_NEXT_SAMPLE, now + 2n ** 62n);
+    return bytes;
+  }, "isn't a save state this version reads: its next quarter second is out of range"],
+  ['foreign', () => foreignState(), "has no EEPROM digest and doesn't match this walker's records"],
+];
+
+test('a damaged, a far-future, a far-events and another walker\'s state are refused; the walker starts from its EEPROM, and again after a reload', async () => {
+  await openPage();
+  for (const [name, change, reason] of refusedStates) {
+    const file = stateCase(name, change);
+    const note = await openFiles([file, `${file}.state`]);
+    assert.match(note, new RegExp(`${name}\\.bin\\.state ${reason}\\. The walker starts from its EEPROM\\. Opened ${name}\\.bin\\.`), name);
+    assert.ok(await reading('deviceSeconds') < 2, `${name}: a cold boot`);
+    const id = await reading('walkerId');
+    await page.reload();
+    await page.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
+    assert.equal(await reading('walkerId'), id, name);
+    assert.doesNotMatch(await text('#file-status'), /set aside/, `${name}: nothing set aside`);
+    const seconds = await reading('deviceSeconds');
+    await waitFor(async () => (await reading('deviceSeconds')) > seconds + 0.5, `${name}: the walker runs`);
+    assert.ok(seconds < 60, `${name}: ${seconds} device seconds`);
+  }
+});
+
+// Writes walker records straight into the page's storage from a page of the same origin that
+// runs no walker, as another version of the page might have left them, and makes the first the
+// walker this tab opens next.
+async function storeRecords(records) {
   await page.goto(`${origin}/no-walker-here`);
-  const savedTicks = await page.evaluate(async (awayMs) => {
+  return page.evaluate(async (list) => {
     const db = await new Promise((resolve, reject) => {
-      const r = indexedDB.open('stepwalker');
+      const r = indexedDB.open('stepwalker', 2);
       r.onsuccess = () => resolve(r.result);
       r.onerror = () => reject(r.error);
     });
-    const store = () => db.transaction('walker', 'readwrite').objectStore('walker');
-    const record = await new Promise((resolve) => { store().get('current').onsuccess = (e) => resolve(e.target.result); });
-    record.savedAt -= awayMs;
-    await new Promise((resolve) => { store().put(record, 'current').onsuccess = resolve; });
+    const ids = [];
+    for (const record of list) {
+      const stored = { ...record, eeprom: new Uint8Array(record.eeprom), state: record.state && new Uint8Array(record.state) };
+      ids.push(await new Promise((resolve) => {
+        db.transaction('walkers', 'readwrite').objectStore('walkers').add(stored).onsuccess = (e) => resolve(e.target.result);
+      }));
+    }
     db.close();
-    return Number(new DataView(record.state.buffer).getBigUint64(6157));  // device time, big-endian ticks
-  }, hours * 3600 * 1000);
-  const savedSeconds = savedTicks / 32768;
+    sessionStorage.setItem('stepwalker.walker', String(ids[0]));
+    localStorage.setItem('stepwalker.last', String(ids[0]));
+    return ids;
+  }, records);
+}
 
-  await openPage();
-  const target = savedSeconds + hours * 3600;
-  await waitFor(() => page.evaluate(() => window.stepwalker.deviceSeconds()).then((s) => s >= target),
-    'the walker to catch up', 60000);
-  assert.ok(await page.evaluate(() => window.stepwalker.deviceSeconds()) < target + 30);
-  await waitFor(() => page.$eval('#save-status', (e) => e.textContent === 'Caught up.'), 'the note');
+test('a stored walker whose state is refused, or whose last start never finished, is set aside and starts from its EEPROM', async () => {
+  const good = stateCase('stored-good', (bytes) => bytes);
+  const bad = stateCase('stored-bad', refusedStates[1][1]);
+  const cases = [
+    { name: 'stored-bad.bin', file: bad, starting: false, reason: /stored-bad\.bin: its stored save state isn't a save state this version reads: its next quarter second is out of range\./ },
+    { name: 'stored-good.bin', file: good, starting: true, reason: /stored-good\.bin: it did not start last time\./ },
+  ];
+  for (const { name, file, starting, reason } of cases) {
+    const [id] = await storeRecords([{
+      name, eeprom: Array.from(fs.readFileSync(file)), state: Array.from(fs.readFileSync(`${file}.state`)),
+      savedAt: Date.now(), keptAt: Date.now(), starting,
+    }]);
+    await openPage();
+    assert.match(await text('#file-status'), reason);
+    assert.match(await text('#file-status'), /It is set aside in the kept walkers, and the walker starts from its EEPROM\.$/);
+    assert.notEqual(await reading('walkerId'), id, 'a copy runs');
+    assert.ok(await reading('deviceSeconds') < 5, 'a cold boot');
+    const entries = (await keptList()).filter((walker) => walker.name === name);
+    assert.equal(entries.length, 2, 'the walker set aside and its copy');
+    assert.ok(entries.some((walker) => /set aside/.test(walker.details)));
+    // The one set aside still downloads, with the state it had.
+    await page.evaluate((walkerId) => {
+      const item = document.querySelector(`#kept-list li[data-id="${walkerId}"]`);
+      Array.from(item.querySelectorAll('button')).find((b) => b.textContent === 'Download .state').click();
+    }, id);
+    assert.deepEqual(fs.readFileSync(await downloaded(`${name}.state`)), fs.readFileSync(`${file}.state`));
+    fs.rmSync(path.join(downloads, `${name}.state`));
+
+    await page.reload();
+    await page.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
+    assert.doesNotMatch(await text('#file-status'), /set aside/, 'the copy starts normally');
+    assert.equal(await reading('screenState'), SCREEN_HOME);
+  }
 });
 
-test('tab CPU standing still with the walker asleep', async () => {
-  assert.equal(await page.evaluate(() => window.stepwalker.powerState()), POWER_ASLEEP);
-  await reportTabCpu('asleep');
+// ---- one tab per walker ----
+
+const noticeShown = (on) => on.$eval('#tab-notice', (e) => !e.hidden);
+
+// Walks the walker of `on` for `seconds` of device time (the synthesised walking motion).
+async function walkFor(on, seconds) {
+  await on.keyboard.press('w');
+  await on.evaluate((count) => window.stepwalker.tick(10, count), seconds * 100);
+  await on.keyboard.press('w');
+}
+
+// Two tabs on one walker in `context`: the second says so, and whichever closes last, nothing
+// is lost. Returns the tab left open.
+async function checkTwoTabs(context, first, prepare = async () => {}) {
+  const id = await reading('walkerId', first);
+  await walkFor(first, 20);
+  const steps = await reading('todaySteps', first);
+  assert.ok(steps > 0);
+
+  // A second tab on it: says so, runs nothing, writes nothing.
+  let second = await newTab('', context, prepare);
+  assert.ok(await noticeShown(second));
+  assert.match(await text('#tab-notice-text', second), /is open in another tab of this page/);
+  assert.equal(await reading('walkerId', second), null);
+  await second.close();
+  await first.reload();
+  await first.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
+  assert.equal(await reading('walkerId', first), id);
+  assert.ok(await reading('todaySteps', first) >= steps, 'the second tab closing first lost nothing');
+
+  // The second tab takes the walker over once the first one closes, with its steps.
+  second = await newTab('', context, prepare);
+  assert.ok(await noticeShown(second));
+  await second.click('#take-over');
+  await walkFor(first, 20);
+  const walked = await reading('todaySteps', first);
+  assert.ok(walked > steps);
+  await first.close();
+  await waitFor(() => reading('walkerId', second).then((held) => held === id), 'the take-over', 20000);
+  assert.ok(!await noticeShown(second));
+  assert.ok(await reading('todaySteps', second) >= walked, 'the first tab closing first lost nothing');
+
+  // A third tab on it opens another walker instead; both are kept.
+  const third = await newTab('?paused', context, prepare);
+  assert.ok(await noticeShown(third));
+  await third.click('#open-another');
+  await waitFor(() => reading('walkerId', third).then((held) => held !== null), 'another walker');
+  assert.notEqual(await reading('walkerId', third), id);
+  assert.ok(!await noticeShown(third));
+  await walkFor(third, 10);
+  const otherId = await reading('walkerId', third);
+  const otherSteps = await reading('todaySteps', third);
+  await third.close();
+  // The tab left open still runs the first walker; the other one kept its steps.
+  assert.equal(await reading('walkerId', second), id);
+  const stored = await second.evaluate(async (otherWalker) => {
+    const db = await new Promise((resolve) => { indexedDB.open('stepwalker', 2).onsuccess = (e) => resolve(e.target.result); });
+    return new Promise((resolve) => {
+      db.transaction('walkers').objectStore('walkers').get(otherWalker).onsuccess = (e) => resolve(e.target.result.steps);
+    });
+  }, otherId);
+  assert.equal(stored, otherSteps);
+  return second;
+}
+
+test('a second tab on the same walker says so, and nothing is lost whichever tab closes last', async () => {
+  await openPage('?paused');
+  page = await checkTwoTabs(browser, page);
+});
+
+test('a tab that crashes lets go of its walker: the tab waiting for it takes it over as last saved', async () => {
+  const context = await browser.createBrowserContext();
+  const first = await newTab('?paused', context);
+  await walkFor(first, 20);
+  await first.evaluate(() => window.stepwalker.save());
+  const steps = await reading('todaySteps', first);
+  const id = await reading('walkerId', first);
+  const second = await newTab('', context);
+  assert.ok(await noticeShown(second));
+  await second.click('#take-over');
+  const session = await first.createCDPSession();
+  session.send('Page.crash').catch(() => {});  // the renderer is gone before it answers
+  await waitFor(() => reading('walkerId', second).then((held) => held === id), 'the take-over', 20000);
+  assert.ok(await reading('todaySteps', second) >= steps);
+  await context.close();
+});
+
+test('without the Web Locks API a lease in storage keeps one tab per walker', async () => {
+  const context = await browser.createBrowserContext();
+  const withoutLocks = (tab) => tab.evaluateOnNewDocument(
+    () => Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined }));
+  const first = await newTab('?paused', context, withoutLocks);
+  assert.equal(await first.evaluate(() => navigator.locks), undefined);
+  const left = await checkTwoTabs(context, first, withoutLocks);
+  await left.close();
+  await context.close();
+});
+
+test('the walkers an earlier version of the page kept come over, the current one running, once its tab closes', async () => {
+  const context = await browser.createBrowserContext();
+  // The earlier version's tab, its storage still open.
+  const earlier = await context.newPage();
+  await earlier.goto(`${origin}/no-walker-here`);
+  const walked = copy(path.join(buildDir, 'demo-walker.bin'), path.join(work, 'earlier.bin'));
+  runDesktop(['--headless', '10', '--script', '0:W', '--shot', path.join(work, 'earlier.pgm'), walked]);
+  await earlier.evaluate(async (current, previous) => {
+    window.db = await new Promise((resolve) => {
+      const r = indexedDB.open('stepwalker', 1);
+      r.onupgradeneeded = () => r.result.createObjectStore('walker');
+      r.onsuccess = () => resolve(r.result);
+    });
+    const store = () => window.db.transaction('walker', 'readwrite').objectStore('walker');
+    const put = (record, key) => new Promise((resolve) => { store().put(record, key).onsuccess = resolve; });
+    await put({ ...current, eeprom: new Uint8Array(current.eeprom), state: new Uint8Array(current.state), savedAt: Date.now() }, 'current');
+    await put({ ...previous, eeprom: new Uint8Array(previous.eeprom), state: null, savedAt: Date.now() }, 'previous');
+  }, { name: 'old-current.bin', eeprom: Array.from(fs.readFileSync(walked)), state: Array.from(fs.readFileSync(`${walked}.state`)) },
+  { name: 'old-previous.bin', eeprom: Array.from(fs.readFileSync(path.join(buildDir, 'demo-walker.bin'))) });
+
+  const tab = await context.newPage();
+  await tab.goto(`${origin}/?paused`);
+  await waitFor(() => text('#save-status', tab).then((t) => t.includes('earlier version of this page is open')), 'the note');
+  await earlier.close();
+  await tab.waitForFunction(() => window.stepwalker && window.stepwalker.ready, { timeout: 20000 });
+  assert.deepEqual((await keptList(tab)).map((walker) => walker.name), ['old-current.bin', 'old-previous.bin']);
+  assert.equal(await reading('todaySteps', tab), stateTodaySteps(`${walked}.state`));
+  await context.close();
+});
+
+test('on a phone, the screen, the buttons and the status line show without scrolling; sideways too', async () => {
+  // A browser profile of its own: the demo walker alone, walked for 30 s of device time.
+  const context = await browser.createBrowserContext();
+  const tab = await context.newPage();
+  const views = [
+    { name: 'portrait', width: 390, height: 844, phone: true },
+    { name: 'landscape', width: 844, height: 390, phone: true },
+    { name: 'desktop', width: 720, height: 900, phone: false },
+  ];
+  for (const { name, width, height, phone } of views) {
+    await tab.setViewport({ width, height, deviceScaleFactor: phone ? 3 : 1, isMobile: phone, hasTouch: phone });
+    await openPage('?paused', tab);
+    await tab.keyboard.press('w');
+    await tab.evaluate((count) => window.stepwalker.tick(10, count), name === 'portrait' ? 3000 : 100);
+    const boxes = await tab.evaluate(() => Object.fromEntries(
+      ['screen', 'button-left', 'button-centre', 'button-right', 'status-line'].map((id) => {
+        const box = document.getElementById(id).getBoundingClientRect();
+        return [id, { top: box.top, bottom: box.bottom, left: box.left, right: box.right }];
+      })));
+    for (const [id, box] of Object.entries(boxes)) {
+      assert.ok(box.top >= 0 && box.bottom <= height && box.left >= 0 && box.right <= width,
+        `${name}: #${id} at ${JSON.stringify(box)} outside ${width}×${height}`);
+    }
+    const { scale } = await canvasLevels(tab);
+    assert.ok(Number.isInteger(scale) && scale >= 3, `${name}: scale ${scale}`);
+    assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${name}: no sideways scrolling`);
+    assert.match(await text('#status-line', tab), /steps today · \d+ W · 00:00 · walking · display on · registered/);
+    if (shotsDir) {
+      const file = phone ? `web-phone-${name}.png` : 'web.png';
+      await tab.screenshot({ path: path.join(shotsDir, file), fullPage: !phone });
+    }
+  }
+  await context.close();
+});
+
+// Leaves the page (it saves), then moves the time the walker here was saved at by `shiftMs`
+// from a page of the same origin that runs no walker; resolves to the device seconds saved.
+async function shiftSavedAt(shiftMs) {
+  const id = await reading('walkerId');
+  await page.goto(`${origin}/no-walker-here`);
+  const savedTicks = await page.evaluate(async (walkerId, shift) => {
+    const db = await new Promise((resolve, reject) => {
+      const r = indexedDB.open('stepwalker', 2);
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    const store = () => db.transaction('walkers', 'readwrite').objectStore('walkers');
+    const record = await new Promise((resolve) => { store().get(walkerId).onsuccess = (e) => resolve(e.target.result); });
+    record.savedAt += shift;
+    await new Promise((resolve) => { store().put(record).onsuccess = resolve; });
+    db.close();
+    return Number(new DataView(record.state.buffer).getBigUint64(6157));  // device time, big-endian ticks
+  }, id, shiftMs);
+  return savedTicks / 32768;
+}
+
+test('three hours away run when the page comes back', async () => {
+  const hours = 3;
+  await openPage();
+  const savedSeconds = await shiftSavedAt(-hours * 3600 * 1000);
+  await openPage();
+  const target = savedSeconds + hours * 3600;
+  await waitFor(() => reading('deviceSeconds').then((s) => s >= target), 'the walker to catch up', 60000);
+  assert.ok(await reading('deviceSeconds') < target + 30);
+  await waitFor(() => text('#file-status').then((t) => t === 'Caught up 3 h 0 min.'), 'the note');
+  assert.equal(await reading('powerState'), POWER_ASLEEP);
+});
+
+test('a walker saved after the computer\'s clock now reads runs no time away and says so', async () => {
+  const savedSeconds = await shiftSavedAt(3600 * 1000);
+  await openPage();
+  assert.match(await text('#file-status'), /^Clock went back (59 min|1 h 0 min): nothing run\.$/);
+  assert.ok(await reading('deviceSeconds') < savedSeconds + 30);
+});
+
+test('asleep, the page turns about once a second', async () => {
+  const turns = await reading('turns');
+  const start = Date.now();
+  await new Promise((resolve) => setTimeout(resolve, 4000));
+  const turned = (await reading('turns')) - turns;
+  const seconds = (Date.now() - start) / 1000;
+  assert.ok(turned <= seconds + 2, `${turned} turns in ${seconds.toFixed(1)} s asleep`);
 });
