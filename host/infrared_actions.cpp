@@ -92,7 +92,9 @@ std::string InfraredActions::start(PeerCommand command) {
     const ContentPack* content = pack(error);
     if (content == nullptr) return error;
     const std::string dropped = drop_running();
-    if (command.kind == PeerCommandKind::sync_clock) command.clock_seconds = walker_clock_now();
+    // A clock set and a walk start carry this computer's clock, as stepwalker-peer's do.
+    if (command.kind == PeerCommandKind::sync_clock || command.kind == PeerCommandKind::send_walk)
+        command.clock_seconds = walker_clock_now();
     run_ = std::make_unique<PeerActionRun>(walker_, std::move(command), *content, random_id());
     return dropped;
 }

@@ -59,7 +59,8 @@ TEST(InfraredMenu, ABlankWalkerIsRegisteredSentOnAWalkAndReadBack) {
 
     // The same words as stepwalker-peer, in the message line and on standard output.
     EXPECT_EQ(seen["registered"], "registered the walker for JUNIPER");
-    EXPECT_EQ(seen["sent"], "sent a walk: route 5 Cinder Ridge with pal 7 Cloudfleece");
+    EXPECT_EQ(seen["sent"].rfind("sent a walk: route 5 Cinder Ridge with pal 7 Cloudfleece, the walker's clock set to ", 0), 0u)
+        << seen["sent"];
     EXPECT_EQ(seen["read"].rfind("registered walker of JUNIPER: ", 0), 0u) << seen["read"];
     EXPECT_EQ(seen["brought_back"].rfind("the walk ended; brought back: registered walker of JUNIPER: ", 0), 0u)
         << seen["brought_back"];
