@@ -101,8 +101,9 @@ PeerTask<PeerOutcome> register_walker(PeerSession& peer, PeerCommand command, co
         if (!co_await peer.write_eeprom(OWNER_NAME_PICTURE, std::move(picture)))
             co_return failure("register: the walker did not acknowledge the owner's name picture");
     }
-    bool records = co_await write_record(peer, IDENTITY_IMAGE_RECORD, owner);
-    if (records) records = co_await write_record(peer, IDENTITY_RECORD, identity);
+    std::vector<u8> owner_copy = owner;
+    bool records = co_await write_record(peer, IDENTITY_IMAGE_RECORD, std::move(owner_copy));
+    if (records) records = co_await write_record(peer, IDENTITY_RECORD, std::move(identity));
     for (const RedundantRecord& record : COPIED_RECORDS) {
         std::vector<u8> bytes = slice(pack.image, record.primary, record.length);
         if (records) records = co_await write_record(peer, record, std::move(bytes));
@@ -224,7 +225,7 @@ PeerTask<PeerOutcome> factory_test(PeerSession& peer, PeerCommand command) {
     setup.insert(setup.end(), settings->begin(), settings->end());
     setup.insert(setup.end(), limits->begin(), limits->end());
     setup.push_back(static_cast<u8>(command.number));
-    if (!co_await peer.factory_setup(setup)) co_return failure("factory-test: no fitting reply to the factory set-up (0xF0)");
+    if (!co_await peer.factory_setup(std::move(setup))) co_return failure("factory-test: no fitting reply to the factory set-up (0xF0)");
     peer.end();
     std::string line = "the walker runs its self test (mode " + std::to_string(command.number) + ")";
     if (command.number == FACTORY_MODE_REWRITE_AND_RESET) line += " and then resets";

@@ -6,6 +6,9 @@
 
 namespace {
 constexpr u64 TICKS_PER_SECOND = 32768;
+constexpr u64 LAST_BYTES_GRACE_MS = 500;  // for the walker to read the peer's last packet
+
+bool walker_read_everything(const Machine& walker) { return walker.ir_rx_pos >= walker.ir_rx_length; }
 }  // namespace
 
 InProcessLink::InProcessLink(Machine& walker)
@@ -58,7 +61,8 @@ void InProcessLink::after_walker_step() {
 
 PeerActionRun::PeerActionRun(Machine& walker, PeerCommand command, const ContentPack& pack, const ConnectionId& own_random,
                              int connect_timeout_ms)
-    : command_(command),
+    : walker_(walker),
+      command_(command),
       link_(walker),
       session_(link_, own_random),
       connect_deadline_ms_(link_.clock_ms() + static_cast<std::uint64_t>(connect_timeout_ms)),
@@ -66,7 +70,13 @@ PeerActionRun::PeerActionRun(Machine& walker, PeerCommand command, const Content
     task_.start();
 }
 
-void PeerActionRun::after_walker_step() { link_.after_walker_step(); }
+void PeerActionRun::after_walker_step() {
+    link_.after_walker_step();
+    if (!task_.done() || delivered_) return;
+    const std::uint64_t now = link_.clock_ms();
+    if (done_at_ms_ == 0) done_at_ms_ = now;
+    delivered_ = walker_read_everything(walker_) || now - done_at_ms_ >= LAST_BYTES_GRACE_MS;
+}
 
 int PeerActionRun::seconds_left_to_connect() {
     if (finished() || session_.connected()) return 0;

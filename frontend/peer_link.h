@@ -60,7 +60,11 @@ public:
     // From the front end's loop after each firmware_tick of the walker.
     void after_walker_step();
 
-    bool finished() const { return task_.done(); }
+    PeerCommandKind kind() const { return command_.kind; }
+    // The command has run and the walker has read what the peer sent last (its end of the
+    // connection), or had half a second to: a link taken away before that would leave the
+    // walker waiting on bytes it never gets, and it would show that the link broke off.
+    bool finished() const { return delivered_; }
     const PeerOutcome& outcome() { return task_.result(); }
     // While the peer waits for Connect: the whole seconds left; 0 once connected or finished.
     int seconds_left_to_connect();
@@ -68,9 +72,12 @@ public:
     std::string status_line();
 
 private:
+    Machine& walker_;
     PeerCommand command_;
     InProcessLink link_;
     PeerSession session_;
     std::uint64_t connect_deadline_ms_;
     PeerTask<PeerOutcome> task_;
+    std::uint64_t done_at_ms_ = 0;  // on the walker's clock, once the task is done
+    bool delivered_ = false;
 };

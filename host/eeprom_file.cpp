@@ -23,19 +23,8 @@
 
 namespace {
 
-// The walker this run has open.
-struct OpenWalker {
-    std::string path;              // its EEPROM file, symbolic links followed
-    std::vector<std::string> names;  // every name it was known by: as given, as followed, saved as
-    bool made_here = false;        // its file is the blank one this run made for a new name
-    bool saved = false;            // this run has saved it at least once
-    bool must_not_exist = false;   // no file of ours is under the name: never rename over a newcomer
-    Sha1Digest contents{};         // of the file as this run last read or wrote it
-    StateFile state;               // the state beside it, as judged at the opening
-    std::string copy_path;         // where a copy was kept before the walker is formatted
-};
-
-OpenWalker open_walker;
+// The walker on screen: the one the run was started with, or opened since.
+HeldWalker open_walker;
 
 // A walker is 64 KB: a file far larger than that is refused rather than read into memory.
 constexpr std::size_t LARGEST_WALKER_FILE = 16u << 20;
@@ -130,7 +119,7 @@ bool refuse_unopened(const OpenedWalkerFile& opened, const std::string& path, bo
 
 // Everything that can refuse the file, before anything of the machine changes.
 bool read_walker_file(int descriptor, const std::string& path, const u8* rom_window, bool show_box,
-                      OpenWalker& walker, u8* image) {
+                      HeldWalker& walker, u8* image) {
     std::vector<u8> file_bytes;
     if (!read_whole_file(descriptor, file_bytes))
         return stop_with(show_box, "Can't read %s: %s", path.c_str(), std::strerror(errno));
@@ -148,12 +137,12 @@ bool read_walker_file(int descriptor, const std::string& path, const u8* rom_win
 // A new name: its blank walker's file is made at once, locked before it takes the name, so
 // that a second program on the name finds it open. False with errno when it couldn't be made
 // (EEXIST: another program made it first).
-bool make_blank_walker_file(const std::string& path, const u8* blank) {
+bool make_blank_walker_file(const std::string& path, const u8* blank, WalkerLock& lock) {
     PreparedReplacement prepared;
     bool made = prepare_replacement(path, blank, EEPROM_SIZE, true, prepared) &&
                 lock_replacement(prepared.descriptor) && put_replacement_in_place(prepared);
     int error = prepared.error;
-    if (made) adopt_walker_lock(prepared.descriptor);
+    if (made) adopt_walker_lock(lock, prepared.descriptor);
     finish_replacement(prepared);
     errno = error;
     return made;
@@ -170,16 +159,16 @@ enum class FileOnDisk { ours, gone, replaced };
 
 // Whether the file under the walker's name is still the one this run opened or last saved:
 // the same file (the one it holds locked) with the same contents.
-FileOnDisk file_on_disk(const std::string& path) {
-    int named = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+FileOnDisk file_on_disk(const HeldWalker& walker) {
+    int named = open(walker.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (named < 0) return errno == ENOENT ? FileOnDisk::gone : FileOnDisk::ours;  // unreadable: saving says why
     struct stat named_status, held_status;
-    const int held = walker_lock_descriptor();
+    const int held = walker.lock.descriptor;
     FileOnDisk verdict = FileOnDisk::replaced;
     std::vector<u8> bytes;
     if (held >= 0 && fstat(named, &named_status) == 0 && fstat(held, &held_status) == 0 &&
         same_file(named_status, held_status))
-        verdict = !read_whole_file(named, bytes) || digest_of(bytes) == open_walker.contents ? FileOnDisk::ours
+        verdict = !read_whole_file(named, bytes) || digest_of(bytes) == walker.contents ? FileOnDisk::ours
                                                                                              : FileOnDisk::replaced;
     close(named);
     return verdict;
@@ -207,8 +196,8 @@ std::string reason_not_saved(const std::string& path, int error) {
     }
 }
 
-bool opened_here(const std::string& path) {
-    return std::find(open_walker.names.begin(), open_walker.names.end(), path) != open_walker.names.end();
+bool known_as(const HeldWalker& walker, const std::string& path) {
+    return std::find(walker.names.begin(), walker.names.end(), path) != walker.names.end();
 }
 
 // Probes the folder by making and removing a file under the temporary name saves use.
@@ -223,27 +212,27 @@ int folder_write_error(const std::string& path) {
 
 }  // namespace
 
-bool open_eeprom_file(Machine& machine, const std::string& given_path, bool show_box) {
+bool open_walker_files(HeldWalker& opened_walker, Machine& machine, const std::string& given_path, bool show_box) {
     const std::string path = follow_symbolic_links(given_path);
     if (path.empty()) return stop_with(show_box, "Can't read %s: %s", given_path.c_str(), std::strerror(ELOOP));
     std::vector<u8> image(EEPROM_SIZE, 0xFF);
-    OpenWalker walker;
+    HeldWalker walker;
     walker.path = path;
     walker.names = {given_path, path};
     for (int attempt = 0;; ++attempt) {
-        OpenedWalkerFile opened = open_and_lock_walker_file(path);
+        OpenedWalkerFile opened = open_and_lock_walker_file(path, opened_walker.lock);
         const bool missing = opened.descriptor < 0 && opened.error == ENOENT && !opened.not_regular;
         if (opened.descriptor >= 0) {
             if (!read_walker_file(opened.descriptor, path, machine.rom_window, show_box, walker, image.data())) {
                 close(opened.descriptor);
                 return false;
             }
-            hold_walker_lock(opened.descriptor);
+            walker.lock.descriptor = opened.descriptor;
             break;
         }
         if (!missing) return refuse_unopened(opened, given_path, show_box);
         walker.state = read_state_file(path);
-        if (make_blank_walker_file(path, image.data())) {
+        if (make_blank_walker_file(path, image.data(), walker.lock)) {
             walker.made_here = true;
             walker.contents = digest_of(image);
             std::fprintf(stderr, "%s not found: starting a blank walker\n", given_path.c_str());
@@ -252,13 +241,22 @@ bool open_eeprom_file(Machine& machine, const std::string& given_path, bool show
         if (errno == EEXIST && attempt + 1 < OPEN_ATTEMPTS) continue;  // another program made it: open that
         // No file can be made here: a blank walker all the same, which its saves report on.
         std::fprintf(stderr, "%s not found: starting a blank walker\n", given_path.c_str());
-        release_walker_lock();
         walker.must_not_exist = true;
         break;
     }
-    open_walker = std::move(walker);
+    release_walker_lock(opened_walker.lock);  // the walker opened before is let go
+    opened_walker = std::move(walker);
     std::copy(image.begin(), image.end(), machine.eeprom);
     return true;
+}
+
+bool open_eeprom_file(Machine& machine, const std::string& path, bool show_box) {
+    return open_walker_files(open_walker, machine, path, show_box);
+}
+
+void close_walker_files(HeldWalker& walker) {
+    release_walker_lock(walker.lock);
+    walker = HeldWalker{};
 }
 
 const std::string& walker_file_path() { return open_walker.path; }
@@ -266,13 +264,13 @@ const std::string& walker_file_path() { return open_walker.path; }
 const std::string& walker_copy_path() { return open_walker.copy_path; }
 
 StateFile state_read_at_opening(const std::string& eeprom_path) {
-    return opened_here(eeprom_path) ? open_walker.state : read_state_file(eeprom_path);
+    return known_as(open_walker, eeprom_path) ? open_walker.state : read_state_file(eeprom_path);
 }
 
 void remove_unsaved_new_walker_file() {
-    if (!open_walker.made_here || open_walker.saved || file_on_disk(open_walker.path) != FileOnDisk::ours) return;
+    if (!open_walker.made_here || open_walker.saved || file_on_disk(open_walker) != FileOnDisk::ours) return;
     unlink(open_walker.path.c_str());
-    release_walker_lock();
+    release_walker_lock(open_walker.lock);
 }
 
 std::string walker_save_warning() {
@@ -285,16 +283,20 @@ std::string walker_save_warning() {
     return "";
 }
 
-SaveOutcome save_walker_files(Machine& machine, const std::string& given_path, u64 owed_ms) {
+namespace {
+
+// Saves `walker`'s files when one is given (wherever they are now), else the files at PATH.
+SaveOutcome save_files(HeldWalker* walker, Machine& machine, const std::string& given_path, u64 owed_ms) {
     SaveOutcome outcome;
     outcome.path = given_path;
     bool must_not_exist = false;
-    const bool open_one = opened_here(given_path);
-    if (open_one) {  // the open walker, wherever it is saved now
-        const std::string& path = open_walker.path;
+    WalkerLock unheld;  // a file of no open walker is locked only for its replacement
+    WalkerLock& lock = walker != nullptr ? walker->lock : unheld;
+    if (walker != nullptr) {  // an open walker, wherever it is saved now
+        const std::string& path = walker->path;
         outcome.path = path;
-        must_not_exist = open_walker.must_not_exist;
-        const FileOnDisk on_disk = must_not_exist ? FileOnDisk::gone : file_on_disk(path);
+        must_not_exist = walker->must_not_exist;
+        const FileOnDisk on_disk = must_not_exist ? FileOnDisk::gone : file_on_disk(*walker);
         if (on_disk == FileOnDisk::gone) must_not_exist = true;
         if (on_disk == FileOnDisk::replaced) {
             outcome.path = free_sibling_of(path);
@@ -317,13 +319,14 @@ SaveOutcome save_walker_files(Machine& machine, const std::string& given_path, u
     const bool state_impossible = eeprom_ready && !state_ready && state_file.error == ENAMETOOLONG;
     bool state_saved = state_ready && put_pair_in_place(eeprom_file, state_file);
     outcome.saved = state_saved || (state_impossible && put_replacement_in_place(eeprom_file));
-    if (outcome.saved) adopt_walker_lock(eeprom_file.descriptor);
-    if (outcome.saved && open_one) {
-        if (outcome.path != open_walker.path) open_walker.names.push_back(outcome.path);
-        open_walker.path = outcome.path;
-        open_walker.saved = true;
-        open_walker.must_not_exist = false;
-        open_walker.contents = sha1_of(machine.eeprom, EEPROM_SIZE);
+    if (outcome.saved) adopt_walker_lock(lock, eeprom_file.descriptor);
+    release_walker_lock(unheld);
+    if (outcome.saved && walker != nullptr) {
+        if (outcome.path != walker->path) walker->names.push_back(outcome.path);
+        walker->path = outcome.path;
+        walker->saved = true;
+        walker->must_not_exist = false;
+        walker->contents = sha1_of(machine.eeprom, EEPROM_SIZE);
     }
     const int error = eeprom_file.error != 0 ? eeprom_file.error : state_file.error;
     finish_replacement(eeprom_file);
@@ -338,4 +341,14 @@ SaveOutcome save_walker_files(Machine& machine, const std::string& given_path, u
     }
     if (!state_saved) std::fprintf(stderr, "couldn't save %s\n", state_path.c_str());
     return outcome;
+}
+
+}  // namespace
+
+SaveOutcome save_walker_files(Machine& machine, const std::string& path, u64 owed_ms) {
+    return save_files(known_as(open_walker, path) ? &open_walker : nullptr, machine, path, owed_ms);
+}
+
+SaveOutcome save_walker_files(HeldWalker& walker, Machine& machine, u64 owed_ms) {
+    return save_files(&walker, machine, walker.path, owed_ms);
 }

@@ -6,9 +6,26 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "device/machine.h"
+#include "frontend/sha1.h"
+#include "host/file_lock.h"
 #include "host/save_state.h"
+
+// A walker's files as this run holds them: the walker on screen, or a second walker opened
+// beside it (to meet it).
+struct HeldWalker {
+    std::string path;                // its EEPROM file, symbolic links followed
+    std::vector<std::string> names;  // every name it was known by: as given, as followed, saved as
+    WalkerLock lock;                 // held from the opening to the closing
+    bool made_here = false;          // its file is the blank one this run made for a new name
+    bool saved = false;              // this run has saved it at least once
+    bool must_not_exist = false;     // no file of ours is under the name: never rename over a newcomer
+    Sha1Digest contents{};           // of the file as this run last read or wrote it
+    StateFile state;                 // the state beside it, as judged at the opening
+    std::string copy_path;           // where a copy was kept before the walker is formatted
+};
 
 // Opens, locks and reads the EEPROM file into the image (0xFF beyond a short file). A name
 // that doesn't exist yet is a blank walker, whose file is made (all 0xFF) and locked at once,
@@ -19,6 +36,11 @@
 // box when `show_box`), when the run must stop: a file that exists but can't be read, isn't a
 // regular file, is open in another program, is the ROM, or whose copy couldn't be made.
 bool open_eeprom_file(Machine& machine, const std::string& path, bool show_box);
+
+// The same for a second walker: opened into `walker` (which lets go of what it held before)
+// and `machine`. Close it with close_walker_files, which lets go of its lock.
+bool open_walker_files(HeldWalker& walker, Machine& machine, const std::string& path, bool show_box);
+void close_walker_files(HeldWalker& walker);
 
 // The EEPROM file of the walker opened last, its symbolic links followed; where it is saved.
 const std::string& walker_file_path();
@@ -53,3 +75,5 @@ struct SaveOutcome {
 // dated with the wall clock, less `owed_ms`: real time the device has not run yet (time away
 // still being caught up), which the next opening runs.
 SaveOutcome save_walker_files(Machine& machine, const std::string& path, u64 owed_ms = 0);
+// The same for a walker opened with open_walker_files.
+SaveOutcome save_walker_files(HeldWalker& walker, Machine& machine, u64 owed_ms = 0);

@@ -11,18 +11,16 @@ namespace {
 
 constexpr int OPEN_ATTEMPTS = 8;  // another run may rename a new file into place meanwhile
 
-int held_lock = -1;  // the walker's file this run has locked, for the whole run
-
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool holds(const struct stat& file) {
+bool holds(const WalkerLock& lock, const struct stat& file) {
     struct stat held;
-    return fstat(held_lock, &held) == 0 && same_file(held, file);
+    return lock.descriptor >= 0 && fstat(lock.descriptor, &held) == 0 && same_file(held, file);
 }
 
 }  // namespace
 
-OpenedWalkerFile open_and_lock_walker_file(const std::string& path) {
+OpenedWalkerFile open_and_lock_walker_file(const std::string& path, const WalkerLock& held) {
     OpenedWalkerFile result;
     for (int attempt = 0; attempt < OPEN_ATTEMPTS; ++attempt) {
         int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -37,9 +35,9 @@ OpenedWalkerFile open_and_lock_walker_file(const std::string& path) {
             close(descriptor);
             return result;
         }
-        if (held_lock >= 0 && holds(opened)) {  // our own walker: share its lock
+        if (holds(held, opened)) {  // the walker already held: share its lock
             close(descriptor);
-            result.descriptor = fcntl(held_lock, F_DUPFD_CLOEXEC, 0);
+            result.descriptor = fcntl(held.descriptor, F_DUPFD_CLOEXEC, 0);
             result.error = result.descriptor < 0 ? errno : 0;
             return result;
         }
@@ -61,22 +59,25 @@ OpenedWalkerFile open_and_lock_walker_file(const std::string& path) {
     return result;
 }
 
-void hold_walker_lock(int descriptor) {
-    if (held_lock >= 0) close(held_lock);
-    held_lock = descriptor;
+void hold_walker_lock(WalkerLock& lock, int descriptor) {
+    if (lock.descriptor >= 0) close(lock.descriptor);
+    lock.descriptor = descriptor;
 }
 
-bool walker_lock_held() { return held_lock >= 0; }
+void release_walker_lock(WalkerLock& lock) { hold_walker_lock(lock, -1); }
 
-int walker_lock_descriptor() { return held_lock; }
-
-void release_walker_lock() { hold_walker_lock(-1); }
+bool locked_elsewhere(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(descriptor);  // a lock taken here goes with it
+    return locked;
+}
 
 bool lock_replacement(int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
-void adopt_walker_lock(int descriptor) {
+void adopt_walker_lock(WalkerLock& lock, int descriptor) {
     int kept = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);  // the replacement's own descriptor is closed after the save
     if (kept < 0) return;
-    if (held_lock >= 0) close(held_lock);
-    held_lock = kept;
+    hold_walker_lock(lock, kept);
 }

@@ -20,6 +20,7 @@
 #include "host/catch_up.h"
 #include "host/datagram_watch.h"
 #include "host/eeprom_file.h"
+#include "host/infrared_actions.h"
 #include "host/ir_link.h"
 #include "host/key_map.h"
 #include "host/loop_wake.h"
@@ -41,6 +42,7 @@ namespace {
 constexpr u32 SAVE_INTERVAL_MS = 60000;
 constexpr u32 FAST_FORWARD_FACTOR = 8;
 constexpr u32 MESSAGE_MS = 5000;
+constexpr u32 OUTCOME_MS = 15000;  // an infrared command's outcome is longer to read
 constexpr u32 BUSY_WAIT_MS = 10;     // a melody, a connection or fast-forward: short steps
 constexpr u32 HOLD_WAIT_MS = 20;     // a held key is let go on time
 constexpr u32 WIDGET_WAIT_MS = 16;   // a menu opening or closing
@@ -60,10 +62,11 @@ struct Screen {
 };
 
 struct Session {
-    Session(Machine& machine_, const std::string& path) : machine(machine_), eeprom_path(path) {}
+    Session(Machine& machine_, const std::string& path) : machine(machine_), eeprom_path(path), infrared(machine_) {}
     Machine& machine;
     std::string eeprom_path;
     FrontState front;
+    InfraredActions infrared;  // the Infrared menu's commands and meetings
     WakeHold hold;
     CatchUp catch_up;
     u8 mouse_buttons = 0;  // the walker's buttons held with the mouse under the screen
@@ -141,9 +144,18 @@ void fill_texture(const Machine& machine, SDL_Texture* texture) {
     SDL_UnlockTexture(texture);
 }
 
-void say(Session& session, const std::string& text) {
+void say(Session& session, const std::string& text, u32 ms = MESSAGE_MS) {
     session.message = text;
-    session.message_until = SDL_GetTicks() + MESSAGE_MS;
+    session.message_until = SDL_GetTicks() + ms;
+}
+
+// What the Infrared menu says goes to standard output too, a command's outcome in the words
+// stepwalker-peer prints; an outcome stays longer in the message line.
+void say_infrared(Session& session, const std::string& text, bool outcome = false) {
+    if (text.empty()) return;
+    say(session, text, outcome ? OUTCOME_MS : MESSAGE_MS);
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
 }
 
 // ---- saving: the message line always says how a save went; a failure also shows a box ----
@@ -241,6 +253,7 @@ void continue_time_away(Session& session, u32 budget_ms) {
 }
 
 void open_walker(Session& session, const std::string& path) {
+    say_infrared(session, session.infrared.stop());  // a run or meeting holds on to this walker
     const WalkerSwitch switched =
         switch_walker(session.machine, session.eeprom_path, path, leave_unsaved_walker, session.catch_up.owed_ms);
     if (switched.save_tried) note_save(session, switched.saved);
@@ -261,6 +274,7 @@ void open_walker(Session& session, const std::string& path) {
 // The cold boot from the EEPROM that the reset dialog asked for; saved at once, so that the
 // dropped state can't come back.
 void reset_walker(Session& session) {
+    say_infrared(session, session.infrared.stop());  // the reset drops a connection too
     release_walker_buttons(session);
     boot_device(session.machine, session.eeprom_path, BootChoice::reset);
     session.catch_up = CatchUp{};
@@ -350,12 +364,16 @@ void take_event(Session& session, Screen& screen, SDL_Event& event) {
     case SDL_QUIT: ask_to_quit(session); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (event.key.keysym.sym == SDLK_ESCAPE && (window_ui_menu_open() || session.escape_closed_menu)) {
-            // This Escape is the menu's, down and up: it closes the menu and leaves the program be.
+        const bool escape = event.key.keysym.sym == SDLK_ESCAPE;
+        if (escape && (window_ui_menu_open() || session.escape_closed_menu || session.infrared.busy())) {
+            // This Escape is the menu's or the infrared run's, down and up: it closes the menu,
+            // or stops the run, and leaves the program be.
             session.escape_closed_menu = event.type == SDL_KEYDOWN;
-            close_window_ui_menus();
+            if (window_ui_menu_open()) close_window_ui_menus();
+            else if (event.type == SDL_KEYDOWN) say_infrared(session, session.infrared.stop());
             break;
         }
+        if (window_ui_dialog_open()) break;  // the dialog's keys, not the walker's
         WindowAction action = window_action_for(event.key.keysym.sym, event.key.keysym.mod,
                                                 event.type == SDL_KEYDOWN, event.key.repeat != 0);
         const bool window_key = action != WindowAction::none || event.key.keysym.sym == SDLK_TAB ||
@@ -395,7 +413,8 @@ u32 wait_before_next_pass(const Session& session, u32 now_ms) {
     u32 wait = LONGEST_WAIT_MS;
     if (catching_up(session.catch_up) && !session.front.paused) return 0;
     if (!session.front.paused) {
-        if (session.front.fast_forward || connecting(machine) || sound_playing(machine)) wait = BUSY_WAIT_MS;
+        if (session.front.fast_forward || connecting(machine) || session.infrared.busy() || sound_playing(machine))
+            wait = BUSY_WAIT_MS;
         else if (wake_hold_active(session.hold)) wait = HOLD_WAIT_MS;
         else if (next_visible_event(machine) > machine.now)
             wait = static_cast<u32>(std::min<u64>((next_visible_event(machine) - machine.now) * 1000 / 32768 + 1, wait));
@@ -412,8 +431,8 @@ void run_device(Session& session, u32 elapsed_ms) {
         continue_time_away(session, CATCH_UP_STEP_MS);
         return;
     }
-    run_real_time(session.real_time, session.machine,
-                  session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
+    session.infrared.run_walker(session.real_time,
+                                session.front.fast_forward ? elapsed_ms * FAST_FORWARD_FACTOR : elapsed_ms);
     update_wake_hold(session.hold, session.machine);
     follow_buzzer(session.machine);
 }
@@ -425,7 +444,7 @@ void exchange_ir(Session& session) {
     else flush_ir(session.machine);
 }
 
-WindowUiView view_of(const Session& session, const Screen& screen, u32 now_ms) {
+WindowUiView view_of(Session& session, const Screen& screen, u32 now_ms) {
     WindowUiView view;
     view.status_visible = session.status_visible;
     if (session.status_visible) {
@@ -436,6 +455,8 @@ WindowUiView view_of(const Session& session, const Screen& screen, u32 now_ms) {
                       ? device_notice(session.machine, session.front)
                       : session.message;
     if (catching_up(session.catch_up)) view.notice = catch_up_progress(session.catch_up);
+    if (session.infrared.busy()) view.notice = session.infrared.status_line();
+    view.infrared = session.infrared.view();
     view.paused = session.front.paused;
     view.fast_forward = session.front.fast_forward;
     view.muted = session.front.muted;
@@ -452,7 +473,8 @@ bool same_view(const WindowUiView& a, const WindowUiView& b) {
     return a.status_first == b.status_first && a.status_second == b.status_second && a.notice == b.notice &&
            a.status_visible == b.status_visible && a.paused == b.paused && a.fast_forward == b.fast_forward &&
            a.muted == b.muted && a.volume_percent == b.volume_percent && a.fullscreen == b.fullscreen &&
-           a.recent_files == b.recent_files && a.buttons.motion_mode == b.buttons.motion_mode &&
+           a.recent_files == b.recent_files && a.infrared.busy == b.infrared.busy &&
+           a.infrared.link.open == b.infrared.link.open && a.buttons.motion_mode == b.buttons.motion_mode &&
            a.buttons.enabled == b.buttons.enabled;
 }
 
@@ -480,6 +502,7 @@ void handle_requests(Session& session, Screen& screen, const WindowUiRequest& re
     if (request.reset_walker) reset_walker(session);
     if (!request.open_path.empty()) open_walker(session, request.open_path);
     if (request.scale != 0) set_scale(session, screen, request.scale);
+    say_infrared(session, session.infrared.apply(request.infrared));
     if (request.volume_percent >= 0) {
         session.front.volume_percent = request.volume_percent;
         update_sound_output(session);
@@ -532,6 +555,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path,
     if (!open_screen(screen, scale)) return report_sdl_error();
     open_audio_output(machine);
     Session session(machine, eeprom_path);
+    say_infrared(session, session.infrared.open_link_at_start());
     bool warning_due = true;
     // The real time from here on is the first pass's to run (or to owe while catching up).
     u32 last_tick = SDL_GetTicks();
@@ -557,7 +581,8 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path,
             save_every_minute(session);
             last_save = now_ms;
         }
-        if (machine.ir_enabled) {
+        if (std::optional<std::string> outcome = session.infrared.take_outcome()) say_infrared(session, *outcome, true);
+        if (machine.ir_enabled && !session.infrared.busy()) {  // a run has set the link aside
             exchange_ir(session);
             if (connecting(machine)) watch_for_next_datagram();
         }
@@ -569,6 +594,7 @@ int run_interactive(Machine& machine, int scale, const std::string& eeprom_path,
     stop_datagram_watch();
     if (int signal_number = stop_signal_received())
         std::fprintf(stderr, "stopped by %s\n", stop_signal_name(signal_number));
+    say_infrared(session, session.infrared.stop());  // the other walker of a meeting is saved now
     if (!session.saved_at_end) save_files(session);
     close_audio_output(machine);
     close_window_ui();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/ir_buffers.h"
 #include "host/udp_socket.h"
@@ -36,30 +37,55 @@ bool parse_ir_link_value(const std::string& value, int& listen_port, std::string
     return read_port(text, peer_port);
 }
 
-bool open_ir_link(Machine& machine, const std::string& text) {
+bool start_ir_link(Machine& machine, const std::string& text, std::string& error) {
     int listen_port = 0;
     int peer_port = 0;
-    std::string host_name;
-    if (!parse_ir_link_value(text, listen_port, host_name, peer_port)) {
-        std::fprintf(stderr, "--ir wants LISTENPORT:HOST:PORT\n");
+    std::string host;
+    if (!parse_ir_link_value(text, listen_port, host, peer_port)) {
+        error = "--ir wants LISTENPORT:HOST:PORT";
         return false;
     }
-    const char* host = host_name.c_str();
-    if (!resolve_udp_peer(host, peer_port, machine.ir_peer, &machine.ir_peer_length)) {
-        std::fprintf(stderr, "can't resolve %s\n", host);
+    u8 peer[sizeof machine.ir_peer];
+    i32 peer_length = 0;
+    if (!resolve_udp_peer(host.c_str(), peer_port, peer, &peer_length)) {
+        error = "can't resolve " + host;
         return false;
     }
-    machine.ir_socket = open_udp_listener(listen_port);
-    if (machine.ir_socket < 0) {
-        std::fprintf(stderr, "can't listen on UDP port %d\n", listen_port);
+    close_ir_link(machine);  // a link open before lets go of its port first
+    const int socket = open_udp_listener(listen_port);
+    if (socket < 0) {
+        error = "can't listen on UDP port " + std::to_string(listen_port);
         return false;
     }
+    std::memcpy(machine.ir_peer, peer, sizeof peer);
+    machine.ir_peer_length = peer_length;
+    machine.ir_socket = socket;
     // The kernel now drops other senders' datagrams before they can crowd out the peer's.
     connect_udp_socket(machine.ir_socket, machine.ir_peer, machine.ir_peer_length);
     machine.ir_enabled = 1;
+    machine.ir_rx_pos = machine.ir_rx_length = 0;
+    machine.ir_tx_length = 0;
     machine.services.ir_send = buffered_ir_send;
     machine.services.ir_receive = host_ir_receive;
     return true;
+}
+
+bool open_ir_link(Machine& machine, const std::string& text) {
+    std::string error;
+    if (start_ir_link(machine, text, error)) return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+}
+
+void close_ir_link(Machine& machine) {
+    if (!machine.ir_enabled) return;
+    close_udp_socket(machine.ir_socket);
+    machine.ir_socket = -1;
+    machine.ir_enabled = 0;
+    machine.ir_rx_pos = machine.ir_rx_length = 0;
+    machine.ir_tx_length = 0;
+    machine.services.ir_send = nullptr;
+    machine.services.ir_receive = nullptr;
 }
 
 int host_ir_receive(void* user) {

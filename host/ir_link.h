@@ -14,6 +14,13 @@ bool parse_ir_link_value(const std::string& value, int& listen_port, std::string
 // On failure it has reported on standard error and returns false (exit status 1).
 bool open_ir_link(Machine& machine, const std::string& text);
 
+// The same for a link opened while the program runs, in place of one open before: false with
+// the reason in `error` ("can't listen on UDP port 9000"); the link is closed then, unless the
+// text itself was wrong or its host unknown (then nothing changed).
+bool start_ir_link(Machine& machine, const std::string& text, std::string& error);
+// Closes the link: the socket goes, and the walker's infrared port faces nobody.
+void close_ir_link(Machine& machine);
+
 // 0..255, or -1 when no byte waits. The connection polls this every tick (32768 times a
 // device second), so the socket is read at most once per pass, when the bytes of the last
 // datagram are used up; the rest of the pass is served from the buffer, and the walker's

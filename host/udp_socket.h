@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "device/machine.h"
 
@@ -13,6 +14,14 @@ bool resolve_udp_peer(const char* host, int port, u8* address, i32* address_leng
 
 // A non-blocking IPv4 UDP socket bound to the port on all local addresses; -1 on failure.
 int open_udp_listener(int port);
+
+// Closes a socket opened by open_udp_listener.
+void close_udp_socket(int socket);
+
+// The port a listener is bound to, and the peer's address and port as numbers ("127.0.0.1");
+// false when either can't be told.
+bool describe_udp_link(int socket, const u8* peer, i32 peer_length, int& listen_port, std::string& peer_host,
+                       int& peer_port);
 
 // Connects the socket to the peer, so that only the peer's datagrams reach it. A socket that
 // can't be connected still works: receiving checks every sender anyway.

@@ -51,6 +51,26 @@ int open_udp_listener(int port) {
     return handle;
 }
 
+void close_udp_socket(int socket) {
+    if (socket >= 0) close(socket);
+}
+
+bool describe_udp_link(int socket, const u8* peer, i32 peer_length, int& listen_port, std::string& peer_host,
+                       int& peer_port) {
+    sockaddr_in local;
+    socklen_t local_length = sizeof local;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &local_length) != 0 || local.sin_family != AF_INET) return false;
+    sockaddr_in remote;
+    if (peer_length < static_cast<i32>(sizeof remote)) return false;
+    std::memcpy(&remote, peer, sizeof remote);
+    char text[INET_ADDRSTRLEN];
+    if (remote.sin_family != AF_INET || inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text) == nullptr) return false;
+    listen_port = ntohs(local.sin_port);
+    peer_host = text;
+    peer_port = ntohs(remote.sin_port);
+    return true;
+}
+
 void connect_udp_socket(int socket, const u8* address, i32 address_length) {
     connect(socket, reinterpret_cast<const sockaddr*>(address), static_cast<socklen_t>(address_length));
 }

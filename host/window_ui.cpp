@@ -5,7 +5,9 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "host/interactive_loop.h"
 #include "host/reset_dialog.h"
@@ -17,6 +19,10 @@ constexpr float BOTTOM_PADDING = 4.0f;
 constexpr ImWchar EM_DASH = 0x2014;
 constexpr ImWchar ELLIPSIS = 0x2026;
 
+SDL_Renderer* widget_renderer = nullptr;
+// Keys pressed since the last frame: a tap whose press and release both come before the next
+// frame would be lost to the widgets, which only see which keys are down.
+std::vector<SDL_Keycode> keys_pressed;
 bool keys_open = false;
 bool about_open = false;
 int frames_to_settle = 0;
@@ -189,10 +195,12 @@ bool open_window_ui(SDL_Window* window, SDL_Renderer* renderer) {
     io.LogFilename = nullptr;
     add_own_glyphs(io);
     set_style();
+    widget_renderer = renderer;
     return ImGui_ImplSDL2_InitForSDLRenderer(window) && ImGui_ImplSDLRenderer_Init(renderer);
 }
 
 void close_window_ui() {
+    close_infrared_dialogs();
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -200,6 +208,7 @@ void close_window_ui() {
 
 bool window_ui_event(const SDL_Event& event) {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) keys_pressed.push_back(event.key.keysym.sym);
     frames_to_settle = 3;
     return ImGui::GetIO().WantCaptureKeyboard;
 }
@@ -225,6 +234,7 @@ WindowUiRequest build_window_ui(const WindowUiView& view) {
     if (ImGui::BeginMainMenuBar()) {
         file_menu(view, out);
         emulation_menu(view, out);
+        infrared_menu(view.infrared, out.infrared);
         view_menu(view, out);
         help_menu();
         ImGui::EndMainMenuBar();
@@ -233,7 +243,9 @@ WindowUiRequest build_window_ui(const WindowUiView& view) {
     keys_view();
     about_view();
     out.reset_walker = reset_dialog();
+    infrared_dialogs(view.infrared, out.infrared);
     ImGui::Render();
+    keys_pressed.clear();
     if (frames_to_settle > 0) --frames_to_settle;
     return out;
 }
@@ -244,7 +256,13 @@ bool window_ui_animating() { return frames_to_settle > 0; }
 
 bool window_ui_menu_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
 
+bool window_ui_key_pressed(SDL_Keycode key) {
+    return std::find(keys_pressed.begin(), keys_pressed.end(), key) != keys_pressed.end();
+}
+
 bool window_ui_dialog_open() { return ImGui::GetTopMostPopupModal() != nullptr; }
+
+SDL_Renderer* window_ui_renderer() { return widget_renderer; }
 
 void close_window_ui_menus() {
     ImGui::ClosePopupsExceptModals();

@@ -1,7 +1,7 @@
 // The widgets around the walker's screen, drawn with Dear ImGui on the window's renderer:
-// the menu bar (File, Emulation, View, Help), the walker's buttons and the lines below the
-// screen, the Keys and About views and the dialogs. Nothing here touches the walker; choices
-// come back as requests.
+// the menu bar (File, Emulation, Infrared, View, Help), the walker's buttons and the lines
+// below the screen, the Keys and About views and the dialogs. Nothing here touches the walker;
+// choices come back as requests.
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/infrared_menu.h"
 #include "host/walker_buttons.h"
 #include "host/window_keys.h"
 
@@ -20,6 +21,7 @@ struct WindowUiView {
     int volume_percent = 100;
     int scale = 1;
     std::vector<std::string> recent_files;
+    InfraredView infrared;
     WalkerButtonsView buttons;
 };
 
@@ -28,12 +30,16 @@ struct WindowUiRequest {
     std::string open_path;  // a recent walker to open
     int scale = 0;          // a window scale chosen in View, 0 for none
     int volume_percent = -1;
+    InfraredRequest infrared;  // from the Infrared menu and its dialogs
     WalkerButtonsInput buttons;  // the walker's buttons and toggles under the screen
     bool reset_walker = false;   // confirmed in the Reset walker dialog
 };
 
 bool open_window_ui(SDL_Window* window, SDL_Renderer* renderer);
 void close_window_ui();
+
+// The renderer the widgets draw with, for the dialogs' pictures.
+SDL_Renderer* window_ui_renderer();
 
 // Hands an event to the widgets; true when they take the keyboard (a menu is being typed in).
 bool window_ui_event(const SDL_Event& event);
@@ -52,6 +58,8 @@ void toggle_keys_view();
 
 // True while a menu is open; Escape then closes the menus instead of ending the program.
 bool window_ui_menu_open();
+// True when `key` was pressed since the last frame (for the dialogs' Return and Escape).
+bool window_ui_key_pressed(SDL_Keycode key);
 // True while a dialog waits for an answer: the walker's keys wait too.
 bool window_ui_dialog_open();
 void close_window_ui_menus();

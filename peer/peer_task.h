@@ -11,9 +11,11 @@
 // stack. Destroying a task destroys the whole chain of tasks it is waiting on: that is how a
 // front end abandons an action halfway.
 //
-// GCC 12 builds some co_await expressions wrongly (the program stops on a trap) when an argument
-// of the awaited call is a temporary made by another call: so name such arguments first and
-// move them in, and write `T x = co_await f(...); co_return x;` rather than `co_return co_await`.
+// GCC 12 builds some co_await expressions wrongly (the program stops on a trap) when the awaited
+// call takes an argument of class type that has to be made or copied for it (a temporary from
+// another call, a copy of a member): so every such argument is a local moved in,
+// `co_await f(std::move(bytes))`, and `T x = co_await f(...); co_return x;` stands for
+// `co_return co_await f(...)`.
 #pragma once
 
 #if __has_include(<coroutine>)

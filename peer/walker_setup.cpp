@@ -113,8 +113,9 @@ PeerTask<bool> write_redundant_record(PeerSession& peer, std::uint16_t primary, 
     std::uint8_t sum = 1;
     for (std::uint8_t byte : record) sum = static_cast<std::uint8_t>(sum + byte);
     record.push_back(sum);
-    if (!co_await peer.write_eeprom(primary, record)) co_return false;
-    bool written = co_await peer.write_eeprom(secondary, record);
+    std::vector<std::uint8_t> copy = record;
+    if (!co_await peer.write_eeprom(primary, std::move(copy))) co_return false;
+    bool written = co_await peer.write_eeprom(secondary, std::move(record));
     co_return written;
 }
 

@@ -130,6 +130,24 @@ TEST(PeerLink, ARunGivenUpHalfwayLeavesTheWalkerToTimeOut) {
     EXPECT_EQ(read_be16(*walker, ram::main_mode), MODE_WALKING);
 }
 
+// The window drops a run as soon as it says it has finished: by then the walker has read the
+// peer's end of the connection, so it goes home rather than showing that the link broke off.
+TEST(PeerLink, ARunDroppedAsSoonAsItFinishesLeavesTheWalkerHome) {
+    std::unique_ptr<Machine> walker = booted(true);
+    {
+        PeerCommand command;
+        command.kind = PeerCommandKind::read;
+        PeerActionRun run(*walker, command, pack(), PEER_RANDOM);
+        start_connect(*walker);
+        run_loop(*walker, run, 60000);
+        ASSERT_TRUE(run.finished());
+        ASSERT_TRUE(run.outcome().ok) << run.outcome().line;
+    }
+    for (int i = 0; i < 200; ++i) firmware_tick(*walker, FRAME_MS);
+    EXPECT_EQ(read_be16(*walker, ram::main_mode), MODE_WALKING);
+    EXPECT_EQ(ram_read(*walker, ram::screen_state), 0) << "home, not the broken link's screen";
+}
+
 // A pipe that loses the walker's answer to one command.
 class LossyPipe : public WaitingTransport {
 public:

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "support/test_machine.h"
 
@@ -121,3 +122,42 @@ bool file_exists(const std::string& path) {
 void copy_open_rom(const std::string& path) { write_file(path, open_rom_image()); }
 
 std::string virtual_display_number() { return std::to_string(100 + getpid() % 20000); }
+
+std::map<std::string, std::string> name_value_lines(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::size_t equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+ProgramResult run_session(const char* script, std::vector<std::string> arguments, const TemporaryFolder& work,
+                          const TemporaryFolder& data, const char* screen, int time_limit_seconds) {
+    ProgramRun session;
+    session.executable = "xvfb-run";
+    session.arguments = {"-a", "-n", virtual_display_number(), "-s", screen,
+                         std::string(STEPWALKER_SOURCE_DIR) + "/tests/host/" + script};
+    for (std::string& argument : arguments) session.arguments.push_back(std::move(argument));
+    session.working_directory = work.path();
+    session.data_home = data.path();
+    session.extra_environment["HOME"] = work / "home";
+    session.extra_environment["XDG_CONFIG_HOME"] = work / "home/.config";
+    session.time_limit_seconds = time_limit_seconds;
+    // The display and audio libraries under SDL keep some allocations to the end of the process
+    // (D-Bus, GL drivers unloaded at exit): in sanitizer builds, don't count those as our leaks.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    session.extra_environment["ASAN_OPTIONS"] =
+        std::string(sanitizer_options ? sanitizer_options : "") + (sanitizer_options ? ":" : "") + "detect_leaks=0";
+    return run_program(session);
+}
+
+ProgramResult run_under_virtual_display(const char* script, const TemporaryFolder& work, const TemporaryFolder& data,
+                                        std::vector<std::string> more_arguments, const char* screen,
+                                        int time_limit_seconds) {
+    std::vector<std::string> arguments = {program_path(), work.path()};
+    for (std::string& argument : more_arguments) arguments.push_back(std::move(argument));
+    return run_session(script, std::move(arguments), work, data, screen, time_limit_seconds);
+}

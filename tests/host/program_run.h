@@ -58,5 +58,20 @@ std::string read_text_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<u8>& bytes);
 bool file_exists(const std::string& path);
 
+// ---- window sessions: shell scripts that drive the real window under xvfb-run ----
+
+// NAME=VALUE lines of a session's output.
+std::map<std::string, std::string> name_value_lines(const std::string& text);
+
+// Runs tests/host/SCRIPT under xvfb-run with the given arguments, in the work folder, with the
+// run's own user data, home, config and pictures folders.
+ProgramResult run_session(const char* script, std::vector<std::string> arguments, const TemporaryFolder& work,
+                          const TemporaryFolder& data, const char* screen, int time_limit_seconds);
+
+// The script gets the program and the work folder, then `more_arguments`.
+ProgramResult run_under_virtual_display(const char* script, const TemporaryFolder& work, const TemporaryFolder& data,
+                                        std::vector<std::string> more_arguments = {},
+                                        const char* screen = "-screen 0 640x480x24", int time_limit_seconds = 90);
+
 // The generated open ROM, copied to `path`.
 void copy_open_rom(const std::string& path);

@@ -221,6 +221,7 @@ TEST(PeerProgram, RegistersABlankWalkerSendsAWalkReadsItAndGivesAGift) {
     ProgramResult inspected = run_program(inspect);
     nlohmann::json saved = nlohmann::json::parse(inspected.out, nullptr, false);
     ASSERT_FALSE(saved.is_discarded()) << inspected.out << inspected.err;
+    EXPECT_EQ(inspected.status, 0) << "the registered walker holds every record whole: " << saved["problems"].dump();
     EXPECT_EQ(saved["registered"], true);
     EXPECT_EQ(saved["owner"]["name"], "JUNIPER");
     EXPECT_GE(saved["counters"]["lifetime_steps"].get<u32>(), steps_read);

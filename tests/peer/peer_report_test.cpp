@@ -50,7 +50,7 @@ TEST(PeerReport, AnOwnerNameThatIsNotTextStaysOutOfTheLineAndTheJson) {
         << outcome.line;
     EXPECT_EQ(outcome.line.rfind("registered walker of nobody: ", 0), 0u) << outcome.line;
 
-    CommandReport report = report_command(command, outcome);
+    CommandReport report = report_command(command, outcome, ContentLibrary{}, "");
     std::string json;
     EXPECT_NO_THROW(json = report.json.dump());
     EXPECT_NE(json.find("\"outcome\":\"registered walker of nobody: "), std::string::npos) << json;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "tools/inspect/inspect_walker.h"
+#include "tools/inspect/pack_names.h"
 #include "tools/inspect/report_json.h"
 #include "tools/inspect/report_text.h"
 
@@ -27,14 +28,16 @@ nlohmann::json command_values(const PeerCommand& command, const PeerOutcome& out
     return nlohmann::json::object();
 }
 
-WalkerReport report_of_image(const std::vector<u8>& image) {
+WalkerReport report_of_image(const std::vector<u8>& image, const ContentLibrary& library, const std::string& library_source) {
     WalkerFiles files;
     std::copy(image.begin(), image.end(), files.eeprom.begin());
     files.facts.path = "(read over infrared)";
     files.facts.bytes_read = files.eeprom.size();
     RomSignature no_rom;
     no_rom.source = "read over infrared";
-    return inspect_walker(files, no_rom);
+    WalkerReport report = inspect_walker(files, no_rom);
+    name_from_library(report, library, library_source);
+    return report;
 }
 
 std::string name_of(const ContentLibrary& library, u16 id) {
@@ -103,7 +106,8 @@ bool resolve_walk(const ContentLibrary& library, PeerRequest& request, std::stri
     return true;
 }
 
-CommandReport report_command(const PeerCommand& command, const PeerOutcome& outcome) {
+CommandReport report_command(const PeerCommand& command, const PeerOutcome& outcome, const ContentLibrary& library,
+                             const std::string& library_source) {
     CommandReport report;
     report.ok = outcome.ok;
     report.line = outcome.line;
@@ -112,7 +116,7 @@ CommandReport report_command(const PeerCommand& command, const PeerOutcome& outc
     if (outcome.ok) report.json["outcome"] = outcome.line;
     if (outcome.walk_may_have_ended) report.json["walk_may_have_ended"] = true;
     if (!outcome.walker_image.empty()) {
-        WalkerReport walker = report_of_image(outcome.walker_image);
+        WalkerReport walker = report_of_image(outcome.walker_image, library, library_source);
         report.json["walker"] = nlohmann::json::parse(json_report(walker));
         report.details = text_report(walker);
     }

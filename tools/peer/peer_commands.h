@@ -16,7 +16,9 @@ struct CommandReport {
     nlohmann::json json;  // the same for --json
 };
 
-CommandReport report_command(const PeerCommand& command, const PeerOutcome& outcome);
+// The report of a command's outcome; what was read is named from the pack's library.
+CommandReport report_command(const PeerCommand& command, const PeerOutcome& outcome, const ContentLibrary& library,
+                             const std::string& library_source);
 
 // `routes`: the pack's routes with their creatures and items, and its pals, as text or JSON.
 std::string routes_listing(const ContentLibrary& library);

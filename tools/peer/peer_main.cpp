@@ -104,8 +104,11 @@ int main(int argc, char** argv) {
                       << std::endl;
             return 1;
         }
-        if (command.kind == PeerCommandKind::sync_clock) command.clock_seconds = walker_clock_now();
-        CommandReport outcome = report_command(command, run_peer_command(peer, command, pack).get());
+        // The walker's clock follows this computer's with every clock set and every walk.
+        if (command.kind == PeerCommandKind::sync_clock || command.kind == PeerCommandKind::send_walk)
+            command.clock_seconds = walker_clock_now();
+        CommandReport outcome = report_command(command, run_peer_command(peer, command, pack).get(), pack.library,
+                                               pack_folder + "/pack/library.txt");
         report(options, outcome);
         if (!outcome.ok) return 1;
     }

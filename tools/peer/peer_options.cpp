@@ -205,7 +205,8 @@ Commands (each waits for one connection; several run one after another):
   routes                    list the pack's routes and pals (no walker needed)
   send-walk [--route N] [--pal M]
                             stage route N and pal M of the pack (numbers or names, as
-                            `routes` lists them; default 1 and 1) and start a walk
+                            `routes` lists them; default 1 and 1) and start a walk,
+                            setting the walker's clock to this computer's local time
                             (--companion is --pal)
   read                      identity, lifetime steps, watts, the seven-day history,
                             holdings and journal
