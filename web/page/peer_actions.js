@@ -111,7 +111,8 @@ export class PeerActions {
     const walk = await chooseWalk(this.core, this.lastWalk);
     if (!walk) return;
     this.lastWalk = walk;
-    this.start({ kind: PEER_SEND_WALK, number: walk.route, pal: walk.pal });
+    // The walk carries this computer's clock, as the peer program's does.
+    this.start({ kind: PEER_SEND_WALK, number: walk.route, pal: walk.pal, clockSeconds: walkerClockNow() });
   }
 
   async gift() {

@@ -218,7 +218,10 @@ test('a click on the centre button opens the menu, with a beep', async () => {
 });
 
 test('standing still with the display on, the page turns about four times a second and repaints only changed frames', async () => {
-  await page.click('#button-centre');  // keep the display on
+  // Keep the display on with a press that connects nowhere: on the menu, where the last test
+  // left the walker, the centre button would choose Connect (and a connecting walker turns fast).
+  const onMenu = (await reading('screenState')) === SCREEN_MENU;
+  await page.click(onMenu ? '#button-right' : '#button-centre');
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.equal(await reading('powerState'), POWER_DISPLAY_ON);
   const [turns, paints, seconds] = [await reading('turns'), await reading('paints'), await reading('deviceSeconds')];
@@ -507,7 +510,7 @@ test('a blank walker is registered from the page, sent on a walk through the cho
   await page.click('dialog.ask .chooser-group:last-child .tile[data-number="7"]');
   await confirmDialog();
   await chooseConnect();
-  assert.equal(await outcome(), `sent a walk: route 5 Cinder Ridge with pal 7 ${pal}`);
+  assert.match(await outcome(), new RegExp(`^sent a walk: route 5 Cinder Ridge with pal 7 ${pal}, the walker.s clock set to `));
   await waitFor(() => text('#status-line').then((t) => t.endsWith(' · registered')), 'a registered walker');
 
   await swingPhone(14);
