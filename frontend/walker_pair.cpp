@@ -6,6 +6,7 @@
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/firmware_tick.h"
+#include "firmware/infrared/connection_loop.h"
 #include "firmware/journal/walk_data.h"
 #include "firmware/state/screen_states.h"
 #include "firmware/timing/time_base.h"
@@ -13,13 +14,6 @@
 #include "frontend/walker_summary.h"
 
 namespace {
-
-// Connection results (ir_result) that say why two walkers didn't meet.
-constexpr u8 RESULT_NOTHING_HEARD = 1;
-constexpr u8 RESULT_BROKEN_OFF = 2;
-constexpr u8 RESULT_INCOMPATIBLE = 3;
-constexpr u8 RESULT_NO_PAL_WALKING = 4;
-constexpr u8 RESULT_MET_BEFORE = 5;
 
 bool connecting(const Machine& walker) { return read_be16(walker, ram::main_mode) == MODE_CONNECTION; }
 
@@ -42,11 +36,11 @@ std::string pal_of(const Machine& walker, const ContentLibrary* library) {
 
 std::string why_not_met(u8 result) {
     switch (result) {
-    case RESULT_NOTHING_HEARD: return "the other walker never answered";
-    case RESULT_BROKEN_OFF: return "the connection broke off";
-    case RESULT_INCOMPATIBLE: return "they can't meet: one of them isn't registered, or they belong to different groups";
-    case RESULT_NO_PAL_WALKING: return "one of them has no pal walking with it: send both on a walk first";
-    case RESULT_MET_BEFORE: return "these two walkers have met before";
+    case IR_RESULT_NOTHING_HEARD: return "the other walker never answered";
+    case IR_RESULT_LOST: return "the connection broke off";
+    case IR_RESULT_ABORTED: return "they can't meet: one of them isn't registered, or they belong to different groups";
+    case IR_RESULT_NO_COMPANION: return "one of them has no pal walking with it: send both on a walk first";
+    case IR_RESULT_ALREADY_VISITED: return "these two walkers have met before";
     default: return "the connection ended with result " + std::to_string(result);
     }
 }
