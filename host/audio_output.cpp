@@ -13,8 +13,12 @@
 namespace {
 
 std::atomic<int> output_volume{100};
-bool device_running = false;
 std::atomic<bool> output_muted{false};
+// A paused device still wakes its thread for every buffer (it plays silence), so a silent
+// buzzer closes the device after a while and the next tone opens it again.
+constexpr u32 SILENCE_BEFORE_CLOSING_MS = 3000;
+bool sound_available = false;  // a device could be opened at the start
+u32 silent_since_ms = 0;
 
 // The audio thread: the walker's square wave, then the window's volume.
 void output_callback(void* user, u8* stream, int length) {
@@ -66,20 +70,28 @@ u32 open_device(Machine& machine) {
 
 void open_audio_output(Machine& machine) {
     machine.audio_device = open_device(machine);
-    if (machine.audio_device == 0) {
+    sound_available = machine.audio_device != 0;
+    if (!sound_available) {
         std::fprintf(stderr, "No sound device: the walker runs mute.\n");
         return;
     }
-    device_running = false;
+    silent_since_ms = SDL_GetTicks();
     follow_buzzer(machine);
 }
 
-void follow_buzzer(const Machine& machine) {
-    if (machine.audio_device == 0) return;
+void follow_buzzer(Machine& machine) {
+    if (!sound_available) return;
     const bool sounding = machine.tone_frequency != 0 && machine.tone_level != 0;
-    if (sounding == device_running) return;
-    SDL_PauseAudioDevice(machine.audio_device, sounding ? 0 : 1);
-    device_running = sounding;
+    const u32 now_ms = SDL_GetTicks();
+    if (sounding) {
+        silent_since_ms = now_ms;
+        if (machine.audio_device == 0) machine.audio_device = open_device(machine);
+        if (machine.audio_device != 0) SDL_PauseAudioDevice(machine.audio_device, 0);
+        return;
+    }
+    if (machine.audio_device == 0) return;
+    SDL_PauseAudioDevice(machine.audio_device, 1);
+    if (now_ms - silent_since_ms >= SILENCE_BEFORE_CLOSING_MS) close_audio_output(machine);
 }
 
 void close_audio_output(Machine& machine) {

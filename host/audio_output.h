@@ -12,9 +12,10 @@ constexpr int VOLUME_STEP_PERCENT = 10;
 void open_audio_output(Machine& machine);
 void close_audio_output(Machine& machine);
 
-// Runs the sound device only while the buzzer sounds: a silent device still wakes its thread
-// for every buffer. The square wave's phase carries on across the pauses.
-void follow_buzzer(const Machine& machine);
+// Runs the sound device only while the buzzer sounds: it pauses as the buzzer falls silent and
+// closes after a few silent seconds (a paused device still wakes its thread for every buffer);
+// the next tone opens it again. The square wave's phase carries on across the pauses.
+void follow_buzzer(Machine& machine);
 
 // 0–100; mute keeps the volume to come back to.
 void set_output_volume(int percent);

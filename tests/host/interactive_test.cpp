@@ -381,6 +381,26 @@ TEST(WindowSession, AWalkerSavedAMonthAgoOpensCaughtUpWithTheRealClock) {
 
 // Clicks on the buttons under the screen press the walker's buttons; Walk and Run switch the
 // motion as w and r do.
+// The sound device runs only around the buzzer's tones: after a silent stretch it is closed
+// (a paused device still wakes for every buffer), and the next beep opens it again and is heard.
+TEST(WindowSession, ASilentWalkerLetsGoOfTheSoundDeviceAndABeepTakesItBack) {
+    TemporaryFolder work, data;
+    prepare_demo_walker(work, "walker.bin");
+    ProgramResult result = run_under_virtual_display("sound_session.sh", work, data, {}, "-screen 0 640x480x24", 120);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> seen = name_value_lines(result.out);
+    EXPECT_EQ(seen["status"], "0") << read_text_file(work / "program.err");
+
+    constexpr std::size_t BYTES_A_SECOND = 48000 * 2;  // 16-bit mono
+    const std::vector<u8> sound = read_file(work / "sound.raw");
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 1 < sound.size(); i += 2) loud += (sound[i] | sound[i + 1]) != 0;
+    EXPECT_GT(loud, 0u) << "the beep after the silence is heard";
+    // Written since the device last opened: the beep and what followed it, not the silent
+    // seconds before it (about 9 s in all).
+    EXPECT_LT(sound.size(), 5 * BYTES_A_SECOND) << sound.size() << " bytes";
+}
+
 TEST(WindowSession, TheButtonsUnderTheScreenPressTheWalkersButtons) {
     TemporaryFolder work, data;
     prepare_demo_walker(work, "walker.bin");
