@@ -910,6 +910,7 @@ test('on a phone, the screen, the buttons and the status line show without scrol
     await openPage('?paused', tab);
     await tab.keyboard.press('w');
     await tab.evaluate((count) => window.stepwalker.tick(10, count), name === 'portrait' ? 3000 : 100);
+    await tab.evaluate(() => window.stepwalker.save());  // stored before the next view reloads the page
     const boxes = await tab.evaluate(() => Object.fromEntries(
       ['screen', 'button-left', 'button-centre', 'button-right', 'status-line'].map((id) => {
         const box = document.getElementById(id).getBoundingClientRect();
