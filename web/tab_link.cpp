@@ -85,7 +85,7 @@ EMSCRIPTEN_KEEPALIVE u32 walker_link_take() {
     Machine& walker = page_walker();
     if (!link_wired(walker) || waiting_past_real_time()) return 0;
     const std::vector<u8> burst = take_ir_bytes(walker);
-    std::memcpy(link_buffer, burst.data(), burst.size());
+    if (!burst.empty()) std::memcpy(link_buffer, burst.data(), burst.size());  // an empty vector may hold no buffer
     return static_cast<u32>(burst.size());
 }
 
