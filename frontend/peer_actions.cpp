@@ -229,7 +229,8 @@ PeerTask<PeerOutcome> factory_test(PeerSession& peer, PeerCommand command) {
     peer.end();
     std::string line = "the walker runs its self test (mode " + std::to_string(command.number) + ")";
     if (command.number == FACTORY_MODE_REWRITE_AND_RESET) line += " and then resets";
-    line += ": it ends on OK when every check passed, or stays on NG2 (EEPROM), NG3 (hourly record), NG4 (clock) or NG5;"
+    line += ": the centre button steps through its screens (its button check asks for Left, Centre and Right in turn);"
+            " it ends on OK when every check passed, or stays on NG2 (EEPROM), NG3 (hourly record), NG4 (clock) or NG5;"
             " after OK the motion test follows, and only a reset brings the walker home";
     co_return success(line);
 }

@@ -1,11 +1,13 @@
 #include "host/status_line.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "device/address_access.h"
 #include "device/ram_map.h"
 #include "firmware/timing/power_states.h"
 #include "frontend/motion_mode.h"
+#include "frontend/walker_summary.h"
 
 namespace {
 
@@ -34,9 +36,13 @@ std::string clock_text(const Machine& machine) {
 }  // namespace
 
 std::string status_first_line(const Machine& machine, const std::string& file_name) {
-    // A walker counts nothing before a peer registers it: the line says how instead.
-    if (!ram_bit(machine, ram::activity_flags, ACTIVITY_REGISTERED))
+    // A walker counts nothing before its first walk: the line says what to do instead. A peer's
+    // registration gives it an owner, and the walker counts itself registered once a walk starts.
+    if (!ram_bit(machine, ram::activity_flags, ACTIVITY_REGISTERED)) {
+        if (!summarise_walker(std::vector<u8>(machine.eeprom, machine.eeprom + EEPROM_SIZE)).owner.empty())
+            return file_name + " · No walk yet: Infrared > Send on a walk";
         return file_name + " · Not registered: Infrared > Register this walker";
+    }
     char counters[64];
     std::snprintf(counters, sizeof counters, " · %u steps · %u W", static_cast<unsigned>(read_be32(machine, ram::today_steps)),
                   static_cast<unsigned>(read_be16(machine, ram::watts)));

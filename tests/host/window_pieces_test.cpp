@@ -37,8 +37,8 @@ TEST(StatusLine, NamesTheFileAndCountsStepsAndWatts) {
     EXPECT_EQ(status_first_line(*machine, "walker.bin"), "walker.bin · 12345 steps · 678 W");
 }
 
-// A walker no peer has registered counts no steps: the line says what to do instead, for a
-// blank walker as for one whose owner was cleared.
+// A walker counts no steps before its first walk: the line says what to do instead, for a
+// blank walker (register it) as for one a peer registered that has no walk yet (send it on one).
 TEST(StatusLine, AnUnregisteredWalkerSaysHowToRegisterIt) {
     auto blank = make_test_machine();
     cold_boot(*blank);
@@ -48,7 +48,7 @@ TEST(StatusLine, AnUnregisteredWalkerSaysHowToRegisterIt) {
     cold_boot(*demo);
     EXPECT_EQ(status_first_line(*demo, "demo.bin"), "demo.bin · 0 steps · 100 W");
     clear_ram_bits(*demo, ram::activity_flags, ACTIVITY_REGISTERED);
-    EXPECT_EQ(status_first_line(*demo, "demo.bin"), "demo.bin · Not registered: Infrared > Register this walker");
+    EXPECT_EQ(status_first_line(*demo, "demo.bin"), "demo.bin · No walk yet: Infrared > Send on a walk");
 }
 
 TEST(StatusLine, ClockMotionDisplayAndWhatTheWindowDoes) {
