@@ -79,13 +79,13 @@ void PeerActionRun::after_walker_step() {
 }
 
 int PeerActionRun::seconds_left_to_connect() {
-    if (finished() || session_.connected()) return 0;
+    if (task_.done() || session_.connected()) return 0;
     const std::uint64_t now = link_.clock_ms();
     return now >= connect_deadline_ms_ ? 0 : static_cast<int>((connect_deadline_ms_ - now + 999) / 1000);
 }
 
 std::string PeerActionRun::status_line() {
-    if (finished()) return outcome().line;
+    if (task_.done()) return outcome().line;
     if (!session_.connected()) return "Choose Connect on the walker (" + std::to_string(seconds_left_to_connect()) + " s left)";
     return "Talking to the walker: " + command_name(command_.kind) + "…";
 }
