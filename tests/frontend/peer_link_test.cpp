@@ -17,7 +17,7 @@
 #include "firmware/ui/connect_screen.h"
 #include "frontend/peer_link.h"
 #include "frontend/walker_summary.h"
-#include "host/pack_folder.h"
+#include "support/built_pack.h"
 #include "support/golden_frames.h"
 #include "support/ir_wiring.h"
 #include "support/piped_walker_test.h"
@@ -28,15 +28,7 @@ namespace {
 constexpr u32 FRAME_MS = 16;  // a front end's loop turns about this often while a peer talks
 const ConnectionId PEER_RANDOM{0x21, 0x43, 0x65, 0x87};
 
-const ContentPack& pack() {
-    static ContentPack loaded = [] {
-        ContentPack pack;
-        std::string error;
-        EXPECT_TRUE(load_content_pack(STEPWALKER_BUILD_DIR, pack, error)) << error;
-        return pack;
-    }();
-    return loaded;
-}
+const ContentPack& pack() { return built_pack(); }
 
 std::unique_ptr<Machine> booted(bool demo) {
     auto machine = make_test_machine();

@@ -16,7 +16,7 @@
 #include "firmware/ui/connect_screen.h"
 #include "frontend/ir_buffers.h"
 #include "frontend/walker_pair.h"
-#include "host/pack_folder.h"
+#include "support/built_pack.h"
 #include "support/golden_frames.h"
 #include "support/second_walker.h"
 #include "support/test_machine.h"
@@ -26,15 +26,7 @@ namespace {
 constexpr u32 FRAME_MS = 16;  // the window's loop turns about this often while walkers talk
 constexpr u16 VISIT_RECORD = 0xCC00, VISIT_LENGTH = 548;
 
-const ContentLibrary& library() {
-    static ContentPack pack = [] {
-        ContentPack loaded;
-        std::string error;
-        EXPECT_TRUE(load_content_pack(STEPWALKER_BUILD_DIR, loaded, error)) << error;
-        return loaded;
-    }();
-    return pack.library;
-}
+const ContentLibrary& library() { return built_pack().library; }
 
 // The demo walker (Pipkin walking), or the second one (SASHA, Sprigtail walking), run for `ms` after its cold boot.
 std::unique_ptr<Machine> walker(bool second, u32 ms = 300) {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/pack_folder.h"
 #include "support/test_machine.h"
 
 std::vector<u8> demo_walker_image() {
@@ -30,16 +29,6 @@ WalkerReport inspect_image(const std::vector<u8>& image, const RomSignature& rom
     files.facts.path = "memory";
     files.facts.bytes_read = image.size();
     return inspect_walker(files, rom);
-}
-
-const ContentPack& built_pack() {
-    static const ContentPack pack = [] {
-        ContentPack loaded;
-        std::string error;
-        EXPECT_TRUE(load_content_pack(STEPWALKER_BUILD_DIR, loaded, error)) << error;
-        return loaded;
-    }();
-    return pack;
 }
 
 std::vector<u8> image_after_walk(std::vector<u8> image, int route, int pal) {

@@ -8,6 +8,7 @@
 
 #include "device/machine.h"
 #include "frontend/content_pack.h"
+#include "support/built_pack.h"
 #include "tools/inspect/inspect_walker.h"
 #include "tools/inspect/walker_files.h"
 
@@ -19,9 +20,6 @@ RomSignature open_rom_signature();
 
 // A report of an image held in memory, with no save state.
 WalkerReport inspect_image(const std::vector<u8>& image, const RomSignature& rom = open_rom_signature());
-
-// The content pack packgen built into the build folder (a test failure when it can't be read).
-const ContentPack& built_pack();
 
 // The image with the writes of a walk on the pack's route with its pal in their places, as
 // the walk start leaves them.
