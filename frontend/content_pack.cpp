@@ -174,31 +174,20 @@ bool is_small_number(const std::string& word) {
            std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// The entry of `list` whose `key` field holds `value`, or null.
+template <typename Entry, typename Key>
+const Entry* entry_with(const std::vector<Entry>& list, Key Entry::*key, Key value) {
+    for (const Entry& known : list)
+        if (known.*key == value) return &known;
+    return nullptr;
+}
+
 }  // namespace
 
-const PackRoute* ContentLibrary::route(int number) const {
-    for (const PackRoute& known : routes)
-        if (known.number == number) return &known;
-    return nullptr;
-}
-
-const PackPal* ContentLibrary::pal(int number) const {
-    for (const PackPal& known : pals)
-        if (known.number == number) return &known;
-    return nullptr;
-}
-
-const PackCreature* ContentLibrary::creature(u16 id) const {
-    for (const PackCreature& known : creatures)
-        if (known.id == id) return &known;
-    return nullptr;
-}
-
-const PackItem* ContentLibrary::item(u16 id) const {
-    for (const PackItem& known : items)
-        if (known.id == id) return &known;
-    return nullptr;
-}
+const PackRoute* ContentLibrary::route(int number) const { return entry_with(routes, &PackRoute::number, number); }
+const PackPal* ContentLibrary::pal(int number) const { return entry_with(pals, &PackPal::number, number); }
+const PackCreature* ContentLibrary::creature(u16 id) const { return entry_with(creatures, &PackCreature::id, id); }
+const PackItem* ContentLibrary::item(u16 id) const { return entry_with(items, &PackItem::id, id); }
 
 const PackRoute* ContentLibrary::find_route(const std::string& number_or_name) const {
     if (is_small_number(number_or_name)) return route(std::stoi(number_or_name));

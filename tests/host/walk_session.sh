@@ -4,13 +4,7 @@
 # (Ctrl+S) and the save state is kept as NAME.state for the test to read. Prints NAME=VALUE lines.
 # Arguments: the program, then the folder to run it in (holding PWROM.bin and walker.bin).
 . "$(dirname "$0")/session_watch.sh"
-program="$1"
-cd "$2" || exit 2
-SDL_AUDIODRIVER=dummy "$program" --rom PWROM.bin --scale 2 walker.bin >program.out 2>program.err &
-pid=$!
-watch_program "$pid" 150
-wait_for_window "$pid"
-xdotool windowfocus --sync "$window"
+start_walker_window "$1" "$2" 150
 
 save_state_as walker.bin before_tap.state
 xdotool key Return
