@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs inside xvfb-run: the demo walker in walker.bin in the window with --ir towards the peer.
 # Return opens the menu on Connect and Return connects; stepwalker-peer sets the clock. Then,
-# with the connection over, Return opens the menu again: the state is saved just before the
-# press and a second after it. Prints NAME=VALUE lines.
+# once the walker is home again, Return opens the menu: the state is saved just before the
+# press and a second after the walker has taken it. Each step waits for the walker's screen
+# rather than for a fixed time, so a slow machine passes and a frozen screen still fails.
+# Prints NAME=VALUE lines.
 # Arguments: the program, the folder (holding PWROM.bin and walker.bin), the peer program,
 # the walker's UDP port and the peer's.
 . "$(dirname "$0")/session_watch.sh"
@@ -14,21 +16,27 @@ peer_port="$5"
 SDL_AUDIODRIVER=dummy "$program" --rom PWROM.bin --scale 2 --ir "$walker_port:127.0.0.1:$peer_port" walker.bin \
   >program.out 2>program.err &
 pid=$!
-watch_program "$pid" 150
+watch_program "$pid" 170
 wait_for_window "$pid"
 xdotool windowfocus --sync "$window"
 
 "$peer" --listen "$peer_port" --walker "127.0.0.1:$walker_port" --timeout 60 sync-clock >peer.out 2>peer.err &
 peer_pid=$!
 xdotool key Return
-sleep 1
-xdotool key Return
+wait_for_screen_state walker.bin menu.state 1
+# A second tap within the first one's shortest press (0.1 s of device time) would be the same
+# press: the taps are a second apart, and a tap a busy machine lost is made again.
+for tap in 1 2 3; do
+  sleep 1
+  xdotool key Return
+  wait_for_connect_taken walker.bin connecting.state && break
+done
 wait "$peer_pid"
 echo "peer_status=$?"
 
-sleep 1
-save_state_as walker.bin before_press.state
+wait_for_screen_state walker.bin before_press.state 0
 xdotool key Return
+wait_for_screen_state walker.bin menu_again.state 1
 sleep 1
 save_state_as walker.bin after_press.state
 

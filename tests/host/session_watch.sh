@@ -51,6 +51,34 @@ power_state_of() {
   echo $((($(od -An -tu1 -j 58 -N1 "$1" | tr -d ' ') >> 3) & 3))
 }
 
+# screen_state of a save state: RAM 0xF7B1, at offset 4 + 0x31.
+screen_state_of() {
+  od -An -tu1 -j 53 -N1 "$1" | tr -d ' '
+}
+
+# Saves states of walker $1 into $2 until its screen_state is $3, for up to $4 seconds
+# (default 20): a slow machine gets the time it needs, a stuck walker still fails the test.
+wait_for_screen_state() {
+  for attempt in $(seq 1 $((${4:-20} * 4))); do
+    save_state_as "$1" "$2"
+    [ "$(screen_state_of "$2")" = "$3" ] && return 0
+    sleep 0.25
+  done
+}
+
+# Saves states of walker $1 into $2 until it is connecting (main_mode 0x08D6, RAM 0xF7E0, a
+# big-endian word at offset 4 + 0x60) or has left the menu, for up to $3 seconds (default 5);
+# returns 1 when it is still on the menu and not connecting.
+wait_for_connect_taken() {
+  for attempt in $(seq 1 $((${3:-5} * 4))); do
+    save_state_as "$1" "$2"
+    [ "$(od -An -tx1 -j 100 -N2 "$2" | tr -d ' ')" = 08d6 ] && return 0
+    [ "$(screen_state_of "$2")" != 1 ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 # Wall-clock seconds with fractions.
 wall_seconds() {
   date +%s.%N
