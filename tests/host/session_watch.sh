@@ -46,14 +46,20 @@ save_state_as() {
   cp "$1.state" "$2" 2>/dev/null || echo "missing_save=$2"
 }
 
-# power_state of a save state: bits 3–4 of activity_flags, RAM 0xF7B6, at offset 4 + 0x36.
-power_state_of() {
-  echo $((($(od -An -tu1 -j 58 -N1 "$1" | tr -d ' ') >> 3) & 3))
+# Byte $2 of device RAM (an address from 0xF780 up) in save state $1, in decimal: the state
+# holds RAM from offset 4.
+ram_byte_of() {
+  od -An -tu1 -j $((4 + $2 - 0xF780)) -N1 "$1" | tr -d ' '
 }
 
-# screen_state of a save state: RAM 0xF7B1, at offset 4 + 0x31.
+# power_state of a save state: bits 3–4 of activity_flags, RAM 0xF7B6.
+power_state_of() {
+  echo $(($(ram_byte_of "$1" 0xF7B6) >> 3 & 3))
+}
+
+# screen_state of a save state: RAM 0xF7B1.
 screen_state_of() {
-  od -An -tu1 -j 53 -N1 "$1" | tr -d ' '
+  ram_byte_of "$1" 0xF7B1
 }
 
 # Saves states of walker $1 into $2 until its screen_state is $3, for up to $4 seconds
@@ -67,12 +73,12 @@ wait_for_screen_state() {
 }
 
 # Saves states of walker $1 into $2 until it is connecting (main_mode 0x08D6, RAM 0xF7E0, a
-# big-endian word at offset 4 + 0x60) or has left the menu, for up to $3 seconds (default 5);
+# big-endian word) or has left the menu, for up to $3 seconds (default 5);
 # returns 1 when it is still on the menu and not connecting.
 wait_for_connect_taken() {
   for attempt in $(seq 1 $((${3:-5} * 4))); do
     save_state_as "$1" "$2"
-    [ "$(od -An -tx1 -j 100 -N2 "$2" | tr -d ' ')" = 08d6 ] && return 0
+    [ "$(ram_byte_of "$2" 0xF7E0)" = 8 ] && [ "$(ram_byte_of "$2" 0xF7E1)" = 214 ] && return 0
     [ "$(screen_state_of "$2")" != 1 ] && return 0
     sleep 0.25
   done
