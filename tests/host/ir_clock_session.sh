@@ -29,7 +29,7 @@ wait_for_screen_state walker.bin menu.state 1
 for tap in 1 2 3; do
   sleep 1
   xdotool key Return
-  wait_for_connect_taken walker.bin connecting.state && break
+  save_states_until walker.bin connecting.state 5 connect_taken && break
 done
 wait "$peer_pid"
 echo "peer_status=$?"

@@ -62,27 +62,37 @@ screen_state_of() {
   ram_byte_of "$1" 0xF7B1
 }
 
-# Saves states of walker $1 into $2 until its screen_state is $3, for up to $4 seconds
-# (default 20): a slow machine gets the time it needs, a stuck walker still fails the test.
-wait_for_screen_state() {
-  for attempt in $(seq 1 $((${4:-20} * 4))); do
-    save_state_as "$1" "$2"
-    [ "$(screen_state_of "$2")" = "$3" ] && return 0
-    sleep 0.25
-  done
-}
-
-# Saves states of walker $1 into $2 until it is connecting (main_mode 0x08D6, RAM 0xF7E0, a
-# big-endian word) or has left the menu, for up to $3 seconds (default 5);
-# returns 1 when it is still on the menu and not connecting.
-wait_for_connect_taken() {
-  for attempt in $(seq 1 $((${3:-5} * 4))); do
-    save_state_as "$1" "$2"
-    [ "$(ram_byte_of "$2" 0xF7E0)" = 8 ] && [ "$(ram_byte_of "$2" 0xF7E1)" = 214 ] && return 0
-    [ "$(screen_state_of "$2")" != 1 ] && return 0
+# Saves states of walker $1 into $2, four times a second for up to $3 seconds, until the
+# command that follows succeeds on the saved state (its path added last); returns 1 if it never
+# does. A slow machine gets the time it needs, a stuck walker still fails the test.
+save_states_until() {
+  walker_file="$1"
+  copy="$2"
+  attempts=$(($3 * 4))
+  shift 3
+  for attempt in $(seq 1 "$attempts"); do
+    save_state_as "$walker_file" "$copy"
+    "$@" "$copy" && return 0
     sleep 0.25
   done
   return 1
+}
+
+# Whether save state $2 shows screen_state $1.
+shows_screen_state() {
+  [ "$(screen_state_of "$2")" = "$1" ]
+}
+
+# Whether save state $1 is connecting (main_mode 0x08D6, RAM 0xF7E0, a big-endian word) or
+# has left the menu.
+connect_taken() {
+  [ "$(ram_byte_of "$1" 0xF7E0)" = 8 ] && [ "$(ram_byte_of "$1" 0xF7E1)" = 214 ] && return 0
+  ! shows_screen_state 1 "$1"
+}
+
+# Saves states of walker $1 into $2 until its screen_state is $3, for up to $4 seconds (default 20).
+wait_for_screen_state() {
+  save_states_until "$1" "$2" "${4:-20}" shows_screen_state "$3"
 }
 
 # Wall-clock seconds with fractions.
